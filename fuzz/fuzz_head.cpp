@@ -1,6 +1,6 @@
-// Fuzzes the response head search and evaluation, fed as a receive loop
-// would: the terminator is searched again over each newly arrived piece.
-#include "http_head.h"
+// Fuzzes the reply head search and parser, fed as a receive loop would: the
+// terminator is searched again over each newly arrived piece.
+#include "http_reply.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (whole < 4 || std::memcmp(bytes + whole - 4, "\r\n\r\n", 4) != 0)
         std::abort();
-    const HeadVerdict verdict = EvaluateHead(bytes, whole);
-    if (verdict.accepted && (whole < 16 || bytes[9] != '2' || std::memcmp(bytes, "HTTP/1.", 7) != 0))
-        std::abort();
-    if (!verdict.accepted && (verdict.hasContentLength || verdict.contentLength != 0))
+    ReplyHead head = {};
+    if (ParseReplyHead(bytes, whole, head) &&
+        (whole < 16 || std::memcmp(bytes, "HTTP/1.", 7) != 0 || head.status < 100 || head.status > 999 ||
+         std::memchr(bytes, '\0', whole) != nullptr))
         std::abort();
     return 0;
 }

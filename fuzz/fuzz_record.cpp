@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     VersionInfo info;
     ClearVersionInfo(info);
-    ParseVersionRecord(reinterpret_cast<const char*>(data), size, info);
+    const Failure failure = ParseVersionRecord(reinterpret_cast<const char*>(data), size, info);
+    if (failure.failed() && failure.reason != Reason::RecordValueTooLong)
+        std::abort();
     CheckField(info.latestVersion, sizeof info.latestVersion);
     CheckField(info.remoteLatestLauncherUrl, sizeof info.remoteLatestLauncherUrl);
     // Keys past the examined bytes must not count.

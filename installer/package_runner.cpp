@@ -1,34 +1,38 @@
 #include "package_runner.h"
 
 #include "ansi_to_wide.h"
-#include "package_path.h"
-#include "scoped_handle.h"
+#include "diagnosis.h"
+#include "game_paths.h"
 #include "start_decision.h"
+#include "win32_holders.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
-#include <fstream>
 #include <string>
 
 namespace {
 
-bool PackagePresent()
+// The package must be there and readable; nothing is read from it.
+Failure CheckPackagePresent()
 {
-    std::ifstream package(kPackagePath, std::ios::in | std::ios::binary);
-    return package.is_open();
+    ScopedHandle package(CreateFileA(kPackagePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!package.valid())
+        return Fail(Reason::PackageMissing, GetLastError());
+    return kSuccess;
 }
 
 // Starts the package; on success `process` holds its process handle and
 // `thread` its first thread's, when the start gave one.
-bool StartPackage(ScopedHandle& process, ScopedHandle& thread)
+Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
 {
     // CreateProcessW may write into its command line, so it needs a buffer of
     // its own. The path alone is the command line: the package gets no
     // arguments, and the leading ".\" keeps the search path out of it.
     std::wstring commandLine = AnsiToWide(kPackagePath);
     if (commandLine.empty())
-        return false;
+        return Fail(Reason::OutOfMemory);
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -37,10 +41,11 @@ bool StartPackage(ScopedHandle& process, ScopedHandle& thread)
                        &startup, &started)) {
         process.reset(started.hProcess);
         thread.reset(started.hThread);
-        return true;
+        return kSuccess;
     }
-    if (DecideAfterFailedStart(GetLastError()) != FailedStartAction::StartElevated)
-        return false;
+    const DWORD error = GetLastError();
+    if (DecideAfterFailedStart(error) != FailedStartAction::StartElevated)
+        return Fail(Reason::PackageStartFailed, error);
 
     SHELLEXECUTEINFOW elevated = {};
     elevated.cbSize = sizeof elevated;
@@ -49,21 +54,24 @@ bool StartPackage(ScopedHandle& process, ScopedHandle& thread)
     elevated.lpFile = commandLine.c_str();
     elevated.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&elevated) || elevated.hProcess == nullptr)
-        return false;  // the player refused the prompt
+        return Fail(Reason::PackageStartFailed, GetLastError());  // the player refused the prompt
     process.reset(elevated.hProcess);
-    return true;
+    return kSuccess;
 }
 
 }  // namespace
 
 int RunPackage()
 {
-    if (!PackagePresent())
-        return 1;
+    Failure failure = CheckPackagePresent();
     ScopedHandle process;
     ScopedHandle thread;
-    if (!StartPackage(process, thread))
+    if (!failure.failed())
+        failure = StartPackage(process, thread);
+    if (failure.failed()) {
+        WriteDiagnosis("installer", "package", failure);
         return 1;
+    }
     // Only the package's own process is waited for; what it starts in its
     // turn may outlive it.
     WaitForSingleObject(process.get(), INFINITE);

@@ -1,17 +1,10 @@
 #include "http_fetch.h"
 
-#include "console.h"
-#include "http_head.h"
+#include "http_reply.h"
 #include "http_request.h"
-#include "messages.h"
-#include "progress.h"
-#include "winsock_holders.h"
-
-#include <winsock2.h>
-#include <windows.h>
+#include "win32_holders.h"
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -19,6 +12,11 @@
 namespace {
 
 constexpr size_t kReceiveBufferSize = 1048576;
+
+uint64_t LastSocketError()
+{
+    return static_cast<uint64_t>(WSAGetLastError());
+}
 
 timeval ToTimeval(uint32_t milliseconds)
 {
@@ -28,16 +26,29 @@ timeval ToTimeval(uint32_t milliseconds)
     return tv;
 }
 
+Failure Resolve(const HttpTarget& target, sockaddr_in& address)
+{
+    const hostent* entry = gethostbyname(target.host);
+    if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_length != 4 ||
+        entry->h_addr_list[0] == nullptr)
+        return Fail(Reason::HostNotFound, LastSocketError());
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(static_cast<uint32_t>(target.port) & 0xFFFFu));
+    std::memcpy(&address.sin_addr, entry->h_addr_list[0], 4);
+    return kSuccess;
+}
+
 // A blocking connect can hang for minutes on an unreachable host; connect
 // without blocking and wait for the outcome for at most `timeoutMs`.
-bool ConnectWithTimeout(SOCKET socket, const sockaddr_in& address, uint32_t timeoutMs)
+Failure ConnectWithTimeout(SOCKET socket, const sockaddr_in& address, uint32_t timeoutMs)
 {
     u_long nonBlocking = 1;
     if (ioctlsocket(socket, FIONBIO, &nonBlocking) != 0)
-        return false;
+        return Fail(Reason::ConnectFailed, LastSocketError());
     if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
         WSAGetLastError() != WSAEWOULDBLOCK)
-        return false;
+        return Fail(Reason::ConnectFailed, LastSocketError());
 
     fd_set writable;
     fd_set failed;
@@ -47,229 +58,151 @@ bool ConnectWithTimeout(SOCKET socket, const sockaddr_in& address, uint32_t time
     FD_SET(socket, &failed);
     timeval timeout = ToTimeval(timeoutMs);
     // Windows reports a refused connection through the exception set.
-    if (select(0, nullptr, &writable, &failed, &timeout) != 1 || !FD_ISSET(socket, &writable))
-        return false;
+    const int ready = select(0, nullptr, &writable, &failed, &timeout);
+    if (ready == 0)
+        return Fail(Reason::ConnectTimedOut, timeoutMs);
     int error = 0;
     int errorSize = sizeof error;
-    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &errorSize) != 0 ||
-        error != 0)
-        return false;
+    if (ready < 0 ||
+        getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &errorSize) != 0)
+        return Fail(Reason::ConnectFailed, LastSocketError());
+    if (error != 0 || !FD_ISSET(socket, &writable))
+        return Fail(Reason::ConnectFailed, static_cast<uint64_t>(error));
 
     u_long blocking = 0;
-    return ioctlsocket(socket, FIONBIO, &blocking) == 0;
+    if (ioctlsocket(socket, FIONBIO, &blocking) != 0)
+        return Fail(Reason::ConnectFailed, LastSocketError());
+    return kSuccess;
 }
 
-bool SendAll(SOCKET socket, const std::string& data)
+Failure SendAll(SOCKET socket, const std::string& data)
 {
     size_t sent = 0;
     while (sent < data.size()) {
         const int n = send(socket, data.data() + sent, static_cast<int>(data.size() - sent), 0);
         if (n <= 0)
-            return false;
+            return Fail(Reason::SendFailed, LastSocketError());
         sent += static_cast<size_t>(n);
     }
-    return true;
+    return kSuccess;
 }
 
 // recv that gives up when no data arrives for `idleTimeoutMs`: a server that
-// accepts and then goes silent must not hold the player forever.
-// Returns the byte count, 0 when the server closed, -1 on error or time-out.
-int ReceiveWithTimeout(SOCKET socket, char* buffer, size_t capacity, uint32_t idleTimeoutMs)
+// accepts and then goes silent must not hold the player forever. `received`
+// is 0 when the server closed the connection.
+Failure ReceiveWithTimeout(SOCKET socket, char* buffer, size_t capacity, uint32_t idleTimeoutMs, size_t& received)
 {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(socket, &readable);
     timeval timeout = ToTimeval(idleTimeoutMs);
-    if (select(0, &readable, nullptr, nullptr, &timeout) != 1)
-        return -1;
+    const int ready = select(0, &readable, nullptr, nullptr, &timeout);
+    if (ready == 0)
+        return Fail(Reason::ReceiveTimedOut, idleTimeoutMs);
+    if (ready < 0)
+        return Fail(Reason::ReceiveFailed, LastSocketError());
     const int n = recv(socket, buffer, static_cast<int>(capacity), 0);
-    return n < 0 ? -1 : n;
+    if (n < 0) {
+        const int error = WSAGetLastError();
+        return error == WSAECONNRESET ? Fail(Reason::ConnectionReset)
+                                      : Fail(Reason::ReceiveFailed, static_cast<uint64_t>(error));
+    }
+    received = static_cast<size_t>(n);
+    return kSuccess;
 }
 
-// Everything a fetch can fail on after the head, with the scratch file as the
-// only thing to clean up: it must never replace the real file unless whole.
-class BodyWriter {
-public:
-    BodyWriter(const std::string& finalPath, bool showProgress, uint64_t total)
-        : finalPath_(finalPath), partPath_(finalPath + ".part"), showProgress_(showProgress),
-          total_(total)
-    {
+// Receives until the head's end has arrived; it may come in pieces, however
+// the server's writes were split, but must end before the buffer is full.
+// `filled` counts what arrived, `headEnd` is the offset just past the head.
+Failure ReceiveHead(SOCKET socket, char* buffer, uint32_t idleTimeoutMs, size_t& filled, size_t& headEnd)
+{
+    filled = 0;
+    headEnd = 0;
+    while (headEnd == 0) {
+        if (filled == kReceiveBufferSize)
+            return Fail(Reason::HeadTooLarge, filled);
+        size_t n = 0;
+        const Failure failure =
+            ReceiveWithTimeout(socket, buffer + filled, kReceiveBufferSize - filled, idleTimeoutMs, n);
+        if (failure.failed())
+            return failure;
+        if (n == 0)
+            return Fail(Reason::ClosedBeforeHead);
+        const size_t searchFrom = filled >= 3 ? filled - 3 : 0;
+        filled += n;
+        headEnd = FindHeadEnd(buffer, filled, searchFrom);
     }
-    ~BodyWriter()
-    {
-        if (!committed_) {
-            if (stream_.is_open())
-                stream_.close();
-            DeleteFileA(partPath_.c_str());
-        }
-        if (showProgress_ && progressShown_ && !committed_)
-            ConsoleWrite(L"\n");  // a failure message must not share the progress line
+    return kSuccess;
+}
+
+// Hands the body to the sink, as much of each piece as the plan allows.
+Failure StoreBody(const BodyPlan& plan, const char* data, size_t length, uint64_t& received, BodySink& sink)
+{
+    uint64_t take = 0;
+    Failure failure = TakeBodyBytes(plan, received, length, take);
+    if (failure.failed())
+        return failure;
+    if (take > 0) {
+        failure = sink.write(data, static_cast<size_t>(take));
+        if (failure.failed())
+            return failure;
     }
-    BodyWriter(const BodyWriter&) = delete;
-    BodyWriter& operator=(const BodyWriter&) = delete;
-
-    bool open()
-    {
-        stream_.open(partPath_, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!stream_.is_open())
-            return false;
-        if (showProgress_) {
-            ConsoleWrite(kProgressOpeningLine);
-            pacer_ = StartProgressPacer(GetTickCount64());
-            progressShown_ = true;
-        }
-        return true;
-    }
-
-    bool append(const char* data, size_t length)
-    {
-        if (length > 0)
-            stream_.write(data, static_cast<std::streamsize>(length));
-        received_ += length;
-        return static_cast<bool>(stream_);
-    }
-
-    void showProgress()
-    {
-        if (!showProgress_)
-            return;
-        const int percent = DownloadPercent(received_, total_);
-        if (ShouldShowProgress(pacer_, percent, GetTickCount64()))
-            ConsoleWrite(ProgressLine(percent).c_str());
-    }
-
-    bool commit()
-    {
-        stream_.flush();
-        const bool written = static_cast<bool>(stream_);
-        stream_.close();
-        if (!written || stream_.fail())
-            return false;
-        // Windows refuses to replace a read-only file, and a leftover download
-        // marked read-only would block every later update. It is our own file.
-        const DWORD attributes = GetFileAttributesA(finalPath_.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-            SetFileAttributesA(finalPath_.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-        if (!MoveFileExA(partPath_.c_str(), finalPath_.c_str(), MOVEFILE_REPLACE_EXISTING))
-            return false;
-        committed_ = true;
-        if (showProgress_)
-            ConsoleWrite(kProgressClosingLine);
-        return true;
-    }
-
-    uint64_t received() const { return received_; }
-
-private:
-    std::string finalPath_;
-    std::string partPath_;
-    bool showProgress_;
-    uint64_t total_;
-    std::fstream stream_;
-    uint64_t received_ = 0;
-    bool progressShown_ = false;
-    ProgressPacer pacer_ = {0, 0};
-    bool committed_ = false;
-};
+    received += take;
+    return kSuccess;
+}
 
 }  // namespace
 
-bool DownloadToFile(const char* host, const char* path, int32_t port, const char* localFile,
-                    bool showProgress, const FetchLimits& limits)
+Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const BodyExpectation& expected,
+                  BodySink& sink)
 {
     WinsockSession winsock;
     if (!winsock.started())
-        return false;
+        return Fail(Reason::WinsockUnavailable, static_cast<uint64_t>(winsock.error()));
 
-    const std::string request = ComposeRequest(host, path);
-
-    const hostent* entry = gethostbyname(host);
-    if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_length != 4 ||
-        entry->h_addr_list[0] == nullptr)
-        return false;
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    // Only the low 16 bits of the configured number name the port.
-    address.sin_port = htons(static_cast<u_short>(static_cast<uint32_t>(port) & 0xFFFFu));
-    std::memcpy(&address.sin_addr, entry->h_addr_list[0], 4);
-
+    sockaddr_in address;
+    Failure failure = Resolve(target, address);
+    if (failure.failed())
+        return failure;
     ScopedSocket socket(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     if (!socket.valid())
-        return false;
-    if (!ConnectWithTimeout(socket.get(), address, limits.connectTimeoutMs))
-        return false;
-    if (!SendAll(socket.get(), request))
-        return false;
+        return Fail(Reason::SocketFailed, LastSocketError());
+    failure = ConnectWithTimeout(socket.get(), address, limits.connectTimeoutMs);
+    if (failure.failed())
+        return failure;
+    failure = SendAll(socket.get(), ComposeRequest(target.host, target.path));
+    if (failure.failed())
+        return failure;
 
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReceiveBufferSize]);
     if (!buffer)
-        return false;
-    std::memset(buffer.get(), 0, kReceiveBufferSize);
-
-    // The head may arrive in pieces, however the server's writes were split;
-    // it must be complete before the buffer is full.
+        return Fail(Reason::OutOfMemory);
     size_t filled = 0;
     size_t headEnd = 0;
-    while (headEnd == 0) {
-        if (filled == kReceiveBufferSize)
-            return false;
-        const int n = ReceiveWithTimeout(socket.get(), buffer.get() + filled,
-                                         kReceiveBufferSize - filled, limits.receiveIdleTimeoutMs);
-        if (n <= 0)
-            return false;
-        const size_t searchFrom = filled >= 3 ? filled - 3 : 0;
-        filled += static_cast<size_t>(n);
-        headEnd = FindHeadEnd(buffer.get(), filled, searchFrom);
-    }
-    const HeadVerdict head = EvaluateHead(buffer.get(), headEnd);
-    if (!head.accepted)
-        return false;
+    failure = ReceiveHead(socket.get(), buffer.get(), limits.idleTimeoutMs, filled, headEnd);
+    if (failure.failed())
+        return failure;
+    ReplyHead head;
+    if (!ParseReplyHead(buffer.get(), headEnd, head))
+        return Fail(Reason::MalformedHead);
+    BodyPlan plan;
+    failure = PlanBody(head, limits.bodyCap, expected, plan);
+    if (failure.failed())
+        return failure;
 
-    // A reply that announces another size than the record named is not the
-    // package the record describes: refuse it before writing anything.
-    if (limits.hasExpectedSize && head.hasContentLength && head.contentLength != limits.expectedSize)
-        return false;
-
-    // With a length, the body is complete exactly when that many bytes have
-    // come; without one, only the close ends it, and the named size or the
-    // cap bounds it.
-    const bool bounded = head.hasContentLength;
-    const uint64_t expected = bounded ? head.contentLength
-                              : limits.hasExpectedSize ? limits.expectedSize
-                                                       : limits.bodyCapBytes;
-    BodyWriter body(localFile, showProgress, bounded || limits.hasExpectedSize ? expected : 0);
-    if (!body.open())
-        return false;
-
-    size_t firstBodyBytes = filled - headEnd;
-    if (firstBodyBytes > expected) {
-        if (!bounded)
-            return false;
-        firstBodyBytes = static_cast<size_t>(expected);
-    }
-    if (!body.append(buffer.get() + headEnd, firstBodyBytes))
-        return false;
-
-    while (!bounded || body.received() < expected) {
-        const int m = ReceiveWithTimeout(socket.get(), buffer.get(), kReceiveBufferSize,
-                                         limits.receiveIdleTimeoutMs);
-        if (m < 0)
-            return false;  // a reset or a stall leaves the body incomplete
-        if (m == 0) {
-            body.showProgress();
-            if (bounded || (limits.hasExpectedSize && body.received() != expected))
-                return false;  // closed short of the announced or named length
+    failure = sink.begin(plan.total);
+    if (failure.failed())
+        return failure;
+    uint64_t received = 0;
+    failure = StoreBody(plan, buffer.get() + headEnd, filled - headEnd, received, sink);
+    while (!failure.failed() && !BodyComplete(plan, received)) {
+        size_t n = 0;
+        failure = ReceiveWithTimeout(socket.get(), buffer.get(), kReceiveBufferSize, limits.idleTimeoutMs, n);
+        if (failure.failed())
             break;
-        }
-        uint64_t chunk = static_cast<uint64_t>(m);
-        if (body.received() + chunk > expected) {
-            if (!bounded)
-                return false;  // past the named size or the cap: endless or foreign
-            chunk = expected - body.received();  // bytes past the length are not the body
-        }
-        if (!body.append(buffer.get(), static_cast<size_t>(chunk)))
-            return false;
-        body.showProgress();
+        if (n == 0)
+            return JudgeBodyAtClose(plan, received);
+        failure = StoreBody(plan, buffer.get(), n, received, sink);
     }
-    return body.commit();
+    return failure;
 }

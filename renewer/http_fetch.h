@@ -1,11 +1,19 @@
 #pragma once
+#include "body_sink.h"
+#include "failure.h"
 #include "fetch_limits.h"
 
 #include <cstdint>
 
-// Fetches http://host:port/path with one HTTP/1.0 GET and stores the body in
-// `localFile`. True only when a 2xx reply arrived whole and was stored; on
-// false an existing `localFile` is left as it was. With `showProgress`, the
-// console must be open: the percentage is kept current on one console line.
-bool DownloadToFile(const char* host, const char* path, int32_t port, const char* localFile,
-                    bool showProgress, const FetchLimits& limits);
+// A resource on the update server.
+struct HttpTarget {
+    const char* host;
+    int32_t port;  // only the low 16 bits name the port
+    const char* path;
+};
+
+// Fetches the target with one HTTP/1.0 GET over a fresh connection and hands
+// the body to `sink`. Succeeds only when a 200 reply passed every rule of the
+// body (its caps, the size expected) and arrived whole.
+Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const BodyExpectation& expected,
+                  BodySink& sink);

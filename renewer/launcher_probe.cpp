@@ -1,7 +1,8 @@
 #include "launcher_probe.h"
 
 #include "ansi_to_wide.h"
-#include "scoped_handle.h"
+#include "game_paths.h"
+#include "win32_holders.h"
 
 #include <windows.h>
 #include <tlhelp32.h>
@@ -10,7 +11,7 @@
 
 bool IsLauncherRunning()
 {
-    const std::wstring launcherName = AnsiToWide("Portico.exe");
+    const std::wstring launcherName = AnsiToWide(kLauncherProcessName);
     ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot.valid())
         return false;

@@ -1,7 +1,8 @@
 #pragma once
+#include "failure.h"
 #include "version_record.h"
 
-// True when the file matches every property the record named (its length
-// and SHA-256); true as well when the record named none. Anything that keeps
-// the check from being made counts as a mismatch.
-bool PackageMatches(const char* path, const PackageCheck& check);
+// Checks the file at `path` against what the record names (its length and
+// SHA-256) and that it is a Windows executable. Anything that keeps a check
+// from being made fails it.
+Failure VerifyPackageFile(const char* path, const PackageCheck& check);

@@ -1,30 +1,32 @@
 #include "update_driver.h"
 
 #include "console.h"
-#include "fetch_limits.h"
+#include "diagnosis.h"
+#include "file_sink.h"
+#include "game_paths.h"
 #include "http_fetch.h"
 #include "launcher_probe.h"
 #include "messages.h"
 #include "package_verify.h"
-#include "package_path.h"
+#include "progress_display.h"
 #include "update_files.h"
 
 #include <windows.h>
 
-#include <cstring>
 #include <fstream>
 #include <string>
 
 namespace {
 
-constexpr char kLauncherPath[] = ".\\Bin\\Portico.exe";
-constexpr char kLauncherCommand[] = ".\\Bin\\Portico.exe -popupwindow";
-constexpr char kInstallerCommand[] = ".\\Bin\\Installer.exe";
-
-// WinExec returns a value above 31 when it started the program.
-bool StartProgram(const char* commandLine)
+void Diagnose(const char* stage, const Failure& failure)
 {
-    return WinExec(commandLine, SW_SHOW) > 31;
+    WriteDiagnosis("renewer", stage, failure);
+}
+
+// WinExec gives a value above 31 when it started the program.
+UINT StartProgram(const char* commandLine)
+{
+    return WinExec(commandLine, SW_SHOW);
 }
 
 bool LauncherFilePresent()
@@ -41,10 +43,38 @@ int FailWithMessage(const wchar_t* message)
     return 1;
 }
 
-int ReportConfigurationFailure()
+int ReportConfigurationFailure(const Failure& failure)
 {
+    Diagnose("config", failure);
     OpenConsole();
     return FailWithMessage(kConfigurationFailedMessage);
+}
+
+// Fetches the package into its scratch file, checks it there and only then
+// gives it the package's name: Installer's path never holds a file that
+// failed a check, and an earlier package stays as it was on every failure.
+Failure DownloadPackage(const ServerAddress& server, const VersionInfo& remote, ProgressDisplay& progress)
+{
+    const PackageCheck& check = remote.package;
+    // A record whose package size or hash cannot be read vouches for nothing.
+    if (check.malformed)
+        return Fail(Reason::PackageKeyMalformed);
+    FileSink sink(kPackageScratchPath,
+                  [&progress](uint64_t received, uint64_t total) { progress.show(received, total); });
+    const HttpTarget target = {server.host, server.port, remote.remoteLatestLauncherUrl};
+    const BodyExpectation expected = {check.sizeNamed, check.size};
+    Failure failure = FetchBody(target, kPackageFetchLimits, expected, sink);
+    if (!failure.failed())
+        failure = sink.finish();
+    if (failure.failed()) {
+        progress.interrupt();
+        return failure;
+    }
+    progress.finish();
+    failure = VerifyPackageFile(sink.path().c_str(), check);
+    if (failure.failed())
+        return failure;
+    return sink.commitTo(kPackagePath);
 }
 
 }  // namespace
@@ -55,6 +85,7 @@ int RunUpdate()
     ClearVersionInfo(remote);
 
     if (IsLauncherRunning()) {
+        Diagnose("launcher", Fail(Reason::LauncherRunning));
         OpenConsole();
         return FailWithMessage(kLauncherBusyMessage);
     }
@@ -62,9 +93,10 @@ int RunUpdate()
     const std::string localVersion = ReadLocalVersion();
     const ServerAddress server = ReadServerAddress();
     if (!IsUsableAddress(server))
-        return ReportConfigurationFailure();
-    if (!FetchVersionInfo(server, remote))
-        return ReportConfigurationFailure();
+        return ReportConfigurationFailure(Fail(Reason::ConfigUnusable));
+    Failure failure = FetchVersionInfo(server, remote);
+    if (failure.failed())
+        return ReportConfigurationFailure(failure);
 
     if (localVersion == remote.latestVersion && LauncherFilePresent()) {
         StartProgram(kLauncherCommand);  // a launcher that fails to start is the launcher's matter
@@ -72,35 +104,35 @@ int RunUpdate()
     }
 
     OpenConsole();
-    if (remote.latestVersion[0] == '\0' && remote.remoteLatestLauncherUrl[0] == '\0')
+    if (remote.latestVersion[0] == '\0' && remote.remoteLatestLauncherUrl[0] == '\0') {
+        Diagnose("record", Fail(Reason::NothingToFetch));
         return FailWithMessage(kUpdateFailedMessage);
+    }
 
     ConsoleWrite(kVerifyingMessage);
     ConsoleWrite(kBuildingMessage);
-    // A record whose package size or hash cannot be read vouches for nothing.
-    if (remote.package.malformed)
-        return FailWithMessage(kUpdateFailedMessage);
-    FetchLimits limits = kPackageLimits;
-    limits.hasExpectedSize = remote.package.sizeNamed;
-    limits.expectedSize = remote.package.size;
-    if (!DownloadToFile(server.host, remote.remoteLatestLauncherUrl, server.port, kPackagePath, true, limits))
-        return FailWithMessage(kUpdateFailedMessage);
-    // Installer runs whatever it finds: a package that is not the one the
-    // record describes must not stay where it would look.
-    if (!PackageMatches(kPackagePath, remote.package)) {
-        DeleteFileA(kPackagePath);
+    ProgressDisplay progress;
+    failure = DownloadPackage(server, remote, progress);
+    if (failure.failed()) {
+        Diagnose("package", failure);
         return FailWithMessage(kUpdateFailedMessage);
     }
 
     // Recording the version for an update that never ran would make every
     // later run start the old launcher as current.
-    if (!StartProgram(kInstallerCommand))
+    const UINT started = StartProgram(kInstallerCommand);
+    if (started <= 31) {
+        Diagnose("installer", Fail(Reason::InstallerStartFailed, started));
         return FailWithMessage(kUpdateFailedMessage);
+    }
 
     // The package is Installer's now; a version that cannot be recorded makes
     // the next run fetch it again, which is safe, but the player must know.
-    if (!WriteLocalVersion(remote.latestVersion))
+    failure = WriteLocalVersion(remote.latestVersion);
+    if (failure.failed()) {
+        Diagnose("version", failure);
         return FailWithMessage(kUpdateFailedMessage);
+    }
     CloseConsole();
     return 0;
 }

@@ -1,19 +1,14 @@
 #include "update_files.h"
 
+#include "body_sink.h"
+#include "game_paths.h"
 #include "http_fetch.h"
 #include "text_mode.h"
-
-#include <windows.h>
 
 #include <fstream>
 #include <iterator>
 
 namespace {
-
-constexpr char kConfigPath[] = ".\\Bin\\config.dat";
-constexpr char kLocalVersionPath[] = ".\\Bin\\launcherVersion.txt";
-constexpr char kVersionRecordPath[] = "/remoteLauncherVersion.config";
-constexpr char kVersionScratchPath[] = "tempVersion.dat";
 
 // Reads a whole file as bytes; false when it does not open. The files are
 // small, and reading them raw lets the text-mode rules be applied the same
@@ -46,34 +41,25 @@ ServerAddress ReadServerAddress()
     return ParseServerAddress(DecodeTextMode(raw));
 }
 
-bool WriteLocalVersion(const std::string& version)
+Failure WriteLocalVersion(const std::string& version)
 {
     const std::string raw = EncodeTextMode(version);
     std::ofstream stream(kLocalVersionPath, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!stream.is_open())
-        return false;
-    stream.write(raw.data(), static_cast<std::streamsize>(raw.size()));
-    stream.close();
-    return !stream.fail();
+    if (stream.is_open()) {
+        stream.write(raw.data(), static_cast<std::streamsize>(raw.size()));
+        stream.close();
+        if (!stream.fail())
+            return kSuccess;
+    }
+    return Fail(Reason::VersionWriteFailed);
 }
 
-bool FetchVersionInfo(const ServerAddress& address, VersionInfo& info)
+Failure FetchVersionInfo(const ServerAddress& address, VersionInfo& info)
 {
-    if (!DownloadToFile(address.host, kVersionRecordPath, address.port, kVersionScratchPath, false,
-                        kVersionRecordLimits))
-        return false;
-
-    char record[kVersionRecordExamined];
-    size_t length = 0;
-    {
-        std::ifstream stream(kVersionScratchPath, std::ios::in | std::ios::binary);
-        if (!stream.is_open())
-            return false;
-        stream.read(record, sizeof record);
-        length = static_cast<size_t>(stream.gcount());
-    }
-    // The scratch copy goes before anything is made of it.
-    DeleteFileA(kVersionScratchPath);
-    ParseVersionRecord(record, length, info);
-    return true;
+    MemorySink record(static_cast<size_t>(kRecordFetchLimits.bodyCap));
+    const HttpTarget target = {address.host, address.port, kVersionRecordRequestPath};
+    const Failure failure = FetchBody(target, kRecordFetchLimits, kNothingExpected, record);
+    if (failure.failed())
+        return failure;
+    return ParseVersionRecord(record.bytes().data(), record.bytes().size(), info);
 }

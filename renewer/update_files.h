@@ -1,4 +1,5 @@
 #pragma once
+#include "failure.h"
 #include "server_address.h"
 #include "version_record.h"
 
@@ -11,9 +12,8 @@ std::string ReadLocalVersion();
 ServerAddress ReadServerAddress();
 
 // Replaces the version file's content with `version`, no line end added.
-// False when the file could not be opened, written or closed.
-bool WriteLocalVersion(const std::string& version);
+Failure WriteLocalVersion(const std::string& version);
 
-// Fetches the remote version record and fills the fields it names. False when
-// the fetch failed or its scratch copy could not be read back.
-bool FetchVersionInfo(const ServerAddress& address, VersionInfo& info);
+// Fetches the remote version record into memory and fills the fields it
+// names. Nothing is written to the game folder, which may be read-only.
+Failure FetchVersionInfo(const ServerAddress& address, VersionInfo& info);

@@ -70,11 +70,12 @@ class RunResult:
         self.trace = trace
 
 
-def started_records(exe_path, expect=True, timeout=15.0):
+def started_records(exe_path, expect=True, timeout=15.0, log_dir=None):
     """The stand-in's log records. Programs started by Renewer run on after it
     exits, so a record is polled for; where none is expected, the wait is short
-    and fixed, long enough for a started program to have written its record."""
-    log = exe_path + ".log"
+    and fixed, long enough for a started program to have written its record.
+    `log_dir` is where the stand-ins log when it is not beside them."""
+    log = exe_path + ".log" if log_dir is None else os.path.join(log_dir, os.path.basename(exe_path) + ".log")
     deadline = time.time() + (timeout if expect else 1.5)
     while time.time() < deadline:
         if expect and os.path.exists(log):
@@ -95,6 +96,7 @@ class Game:
                  launcher=True, installer=True):
         self.ctx = ctx
         self.root = ctx.fresh_dir(name)
+        self.log_dir = None  # where the stand-ins log, when not beside themselves
         self.bin = os.path.join(self.root, "Bin")
         os.makedirs(self.bin)
         shutil.copyfile(ctx.program(arch_exe), self.path("Renewer.exe"))
@@ -121,16 +123,18 @@ class Game:
         with open(p, "rb") as f:
             return f.read()
 
-    def run(self, lang="en_US.UTF-8"):
+    def run(self, lang="en_US.UTF-8", cwd=None):
+        """Runs Renewer in the game folder (or in `cwd`, another view of it)."""
         trace = os.path.join(self.root, "..", os.path.basename(self.root) + ".trace")
-        code = self.ctx.wine.run(["Renewer.exe"], cwd=self.root, lang=lang, trace_file=trace)
+        env = {"STANDIN_LOG_DIR": "Z:" + self.log_dir.replace("/", "\\")} if self.log_dir else None
+        code = self.ctx.wine.run(["Renewer.exe"], cwd=cwd or self.root, lang=lang, trace_file=trace, env=env)
         return RunResult(code, ConsoleTrace(trace))
 
     def launcher_starts(self, expect=True):
-        return started_records(self.path("Bin/Portico.exe"), expect)
+        return started_records(self.path("Bin/Portico.exe"), expect, log_dir=self.log_dir)
 
     def installer_starts(self, expect=True):
-        return started_records(self.path("Bin/Installer.exe"), expect)
+        return started_records(self.path("Bin/Installer.exe"), expect, log_dir=self.log_dir)
 
     def files(self):
         """Every file in the game folder except the stand-ins' logs."""

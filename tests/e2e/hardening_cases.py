@@ -7,8 +7,8 @@ import subprocess
 import time
 
 from game import FileLock, Game
-from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, UPDATE_FAILED, VERSION_PATH, case, expect,
-                           expect_equal, expect_failure, expect_nothing_lost, expect_updated,
+from renewer_cases import (CONFIG_FAILED, OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, UPDATE_FAILED, VERSION_PATH, case, expect,
+                           expect_equal, expect_failure, expect_nothing_lost, expect_reason, expect_updated,
                            failed_update_over_earlier_package, request_bytes)
 from scripted_server import ScriptedServer, ok
 
@@ -29,6 +29,8 @@ def integrity_accepts_matching_package(ctx):
         "size and lower-case hash": "remoteLatestLauncherSize=%d\nremoteLatestLauncherSha256=%s\n" % (len(PACKAGE), SHA),
         "upper-case hash only": "remoteLatestLauncherSha256=%s\n" % SHA.upper(),
         "size only, no Content-Length": "remoteLatestLauncherSize=%d\n" % len(PACKAGE),
+        "keys after 1,100 bytes of notes": "#" * 1100 + "\nremoteLatestLauncherSize=%d\n"
+                                           "remoteLatestLauncherSha256=%s\n" % (len(PACKAGE), SHA),
     }
     for what, extra in records.items():
         record = integrity_record(extra)
@@ -43,29 +45,39 @@ def integrity_accepts_matching_package(ctx):
 @case
 def integrity_refuses_other_packages(ctx):
     wrong_sha = hashlib.sha256(PACKAGE + b"x").hexdigest()
-    # (what, record lines, package reply, whether the package is requested at all)
+    # Notes above the package keys, past the first 1024 bytes and behind a
+    # NUL, must not switch the checks off.
+    notes = b"# changelog\n" + b"\0" + b"- fixed things\n" * 80
+    # (what, record lines, package reply, whether the package is requested at all, reason)
     cases = [
-        ("wrong hash", "remoteLatestLauncherSha256=%s\n" % wrong_sha, ok(PACKAGE), True),
-        ("size one short", "remoteLatestLauncherSize=%d\n" % (len(PACKAGE) - 1), ok(PACKAGE), True),
+        ("wrong hash", "remoteLatestLauncherSha256=%s\n" % wrong_sha, ok(PACKAGE), True, "package-hash-mismatch"),
+        ("size one short", "remoteLatestLauncherSize=%d\n" % (len(PACKAGE) - 1), ok(PACKAGE), True,
+         "length-disagrees"),
         ("size one short, no Content-Length", "remoteLatestLauncherSize=%d\n" % (len(PACKAGE) - 1),
-         ok(PACKAGE, content_length=False), True),
+         ok(PACKAGE, content_length=False), True, "body-past-named-size"),
         ("size one over, no Content-Length", "remoteLatestLauncherSize=%d\n" % (len(PACKAGE) + 1),
-         ok(PACKAGE, content_length=False), True),
+         ok(PACKAGE, content_length=False), True, "closed-short"),
         ("right size, wrong hash", "remoteLatestLauncherSize=%d\nremoteLatestLauncherSha256=%s\n"
-         % (len(PACKAGE), wrong_sha), ok(PACKAGE), True),
-        ("malformed size", "remoteLatestLauncherSize=300k\n", ok(PACKAGE), False),
-        ("hash of 63 digits", "remoteLatestLauncherSha256=%s\n" % SHA[:63], ok(PACKAGE), False),
-        ("hash with a non-hex digit", "remoteLatestLauncherSha256=%s\n" % (SHA[:63] + "g"), ok(PACKAGE), False),
-        ("hash key without value", "remoteLatestLauncherSha256=\n", ok(PACKAGE), False),
+         % (len(PACKAGE), wrong_sha), ok(PACKAGE), True, "package-hash-mismatch"),
+        ("malformed size", "remoteLatestLauncherSize=300k\n", ok(PACKAGE), False, "package-key-malformed"),
+        ("hash of 63 digits", "remoteLatestLauncherSha256=%s\n" % SHA[:63], ok(PACKAGE), False,
+         "package-key-malformed"),
+        ("hash with a non-hex digit", "remoteLatestLauncherSha256=%s\n" % (SHA[:63] + "g"), ok(PACKAGE), False,
+         "package-key-malformed"),
+        ("hash key without value", "remoteLatestLauncherSha256=\n", ok(PACKAGE), False, "package-key-malformed"),
+        ("keys after 1,100 bytes of notes", notes.decode("latin-1") + "remoteLatestLauncherSize=%d\n"
+         "remoteLatestLauncherSha256=%s\n" % (len(PACKAGE), SHA), ok(PACKAGE[:1000]), True, "length-disagrees"),
+        ("wrong hash after the notes", notes.decode("latin-1") + "remoteLatestLauncherSha256=%s\n" % wrong_sha,
+         ok(PACKAGE), True, "package-hash-mismatch"),
     ]
-    for what, extra, reply, requested in cases:
-        game, server = failed_update_over_earlier_package(ctx, "integrity-bad", integrity_record(extra), reply, what)
+    for what, extra, reply, requested, reason in cases:
+        record = RECORD + extra.encode("latin-1")
+        game, server = failed_update_over_earlier_package(ctx, "integrity-bad", record, reply, what, reason)
         wanted = [request_bytes(VERSION_PATH)] + ([request_bytes(PACKAGE_PATH)] if requested else [])
         expect_equal(server.requests, wanted, what + ": requests")
-        # A package that arrived whole but is not the named one is removed;
-        # one refused while arriving never replaced the earlier file.
-        downloaded = what in ("wrong hash", "right size, wrong hash")
-        expect_nothing_lost(game, what, package=None if downloaded else OLD_PACKAGE)
+        # The earlier package stays byte for byte: a download that fails a
+        # check never takes its name.
+        expect_nothing_lost(game, what)
 
 
 @case
@@ -74,8 +86,7 @@ def hostile_host_does_not_resolve(ctx):
     game.write("Bin/config.dat", b"no-such-host.invalid\n80\n")
     began = time.monotonic()
     result = game.run()
-    expect_failure(game, result, "\u83b7\u53d6\u767b\u9646\u5668\u66f4\u65b0\u914d\u7f6e\u5931\u8d25\uff01\n",
-                   "unresolvable host")
+    expect_failure(game, result, CONFIG_FAILED, "unresolvable host", "config", "host-not-found")
     expect(time.monotonic() - began < 60, "the lookup did not end")
 
 
@@ -86,6 +97,67 @@ def _mount_tmpfs(path, size):
     if done.returncode != 0:
         raise SkipCase("cannot mount a small tmpfs here (%s); the full-disk case needs root and "
                        "mount rights" % done.stdout.decode().strip())
+
+
+def _mounted(path):
+    """Whether something is mounted at `path`. (os.path.ismount cannot see a
+    bind mount of a folder of the same file system.)"""
+    with open("/proc/self/mounts") as f:
+        return any(line.split()[1] == path for line in f)
+
+
+class ReadOnlyView:
+    """`source` seen read-only at `view`, as a standard account sees a game
+    under Program Files: a read-only bind mount (needs root)."""
+
+    def __init__(self, source, view):
+        self.source, self.view = source, view
+
+    def __enter__(self):
+        for _ in range(5):  # a view mounted twice by an interrupted run comes off in turns
+            if not _mounted(self.view):
+                break
+            subprocess.run(["umount", "-l", self.view])
+        os.makedirs(self.view, exist_ok=True)
+        for args in (["mount", "--bind", self.source, self.view], ["mount", "-o", "remount,bind,ro", self.view]):
+            done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            if done.returncode != 0:
+                self.__exit__()
+                raise SkipCase("cannot make a read-only bind mount here (%s); the read-only game folder case "
+                               "needs root and mount rights" % done.stdout.decode().strip())
+        return self
+
+    def __exit__(self, *exc):
+        # Lazily: Wine's server may still hold the folder as a finished
+        # program's current directory for a moment.
+        for _ in range(5):  # a view mounted twice by an interrupted run comes off in turns
+            if not _mounted(self.view):
+                break
+            subprocess.run(["umount", "-l", self.view])
+
+
+@case
+def read_only_game_folder(ctx):
+    # The record is read into memory, so a current launcher starts from a
+    # folder nobody may write to; an update needs the folder and fails cleanly.
+    records = {"current": b"latestVersion=1.0.3\nremoteLatestLauncherUrl=/launcher/setup.exe\n", "update": RECORD}
+    for what, record in records.items():
+        server = ScriptedServer({VERSION_PATH: ok(record), PACKAGE_PATH: ok(PACKAGE)})
+        game = Game(ctx, "read-only", port=server.port)
+        game.write("tempKestrova2013New.exe", OLD_PACKAGE)
+        game.log_dir = ctx.fresh_dir("read-only-logs")
+        before = {f: game.read(f) for f in game.files()}
+        with ReadOnlyView(game.root, os.path.join(ctx.state_dir, "cases", "read-only-view")) as view, server:
+            result = game.run(cwd=view.view)
+        expect_equal({f: game.read(f) for f in game.files()}, before, what + ": files")
+        if what == "current":
+            expect_equal(result.code, 0, what + ": exit code")
+            expect_equal(result.trace.console_opened, 0, what + ": consoles opened")
+            expect_equal(len(game.launcher_starts()), 1, what + ": launcher starts")
+            expect_equal(result.trace.diagnoses, [], what + ": diagnoses")
+        else:
+            expect_failure(game, result, UPDATE_FAILED, what, "package", "scratch-file-failed")
+            expect_equal(game.installer_starts(expect=False), [], what + ": Installer starts")
 
 
 @case
@@ -109,6 +181,7 @@ def disk_full_during_download(ctx):
         console = ConsoleTrace(trace)
         expect_equal(code, 1, "exit code")
         expect_equal(console.writes[-1], UPDATE_FAILED, "last message")
+        expect_reason(console, "package", "scratch-write-failed", "full disk")
         expect_equal(sorted(os.listdir(mount)), ["Bin", "tempKestrova2013New.exe"], "files")
         expect_equal(open(os.path.join(mount, "tempKestrova2013New.exe"), "rb").read(), OLD_PACKAGE, "package")
         expect_equal(open(os.path.join(mount, "Bin/launcherVersion.txt"), "rb").read(), b"1.0.3", "version")
@@ -126,7 +199,7 @@ def disk_version_file_cannot_be_written(ctx):
     with FileLock(ctx, game.root, "Bin\\launcherVersion.txt"), server:
         result = game.run()
     # Installer already has the package; the next run fetches it again.
-    expect_failure(game, result, UPDATE_FAILED, "version file not writable")
+    expect_failure(game, result, UPDATE_FAILED, "version file not writable", "version", "version-write-failed")
     expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", "version file")
     expect_equal(len(game.installer_starts()), 1, "Installer starts")
 
@@ -141,7 +214,7 @@ def disk_package_from_earlier_run_locked_or_read_only(ctx):
         game.write("tempKestrova2013New.exe", OLD_PACKAGE)
         with FileLock(ctx, game.root, "tempKestrova2013New.exe"):
             result = game.run()
-        expect_failure(game, result, UPDATE_FAILED, "locked package")
+        expect_failure(game, result, UPDATE_FAILED, "locked package", "package", "package-rename-failed")
         expect_nothing_lost(game, "locked package")
 
         # Read-only: the file is Renewer's own download, so it is replaced.

@@ -6,6 +6,7 @@ import time
 from game import FileLock, Game, started_records
 from renewer_cases import RECORD, VERSION_PATH, PACKAGE_PATH, case, expect, expect_equal
 from scripted_server import ScriptedServer, ok
+from wine_env import ConsoleTrace
 
 PACKAGE_NAME = "tempKestrova2013New.exe"
 
@@ -24,19 +25,26 @@ def installer_folder(ctx, name, package_script=None, package_bytes=None):
     return root, package
 
 
-def run_installer(ctx, root, cwd=None, args=()):
-    return ctx.wine.run([os.path.join(root, "Bin", "Installer.exe")] + list(args), cwd=cwd or root)
+def run_installer(ctx, root, cwd=None, args=(), reason=None):
+    """Runs Installer; returns its exit code. `reason` is the failure it must
+    report, None when it must report none."""
+    trace = root + ".trace"
+    code = ctx.wine.run([os.path.join(root, "Bin", "Installer.exe")] + list(args), cwd=cwd or root, trace_file=trace)
+    expected = ("installer", "package", reason) if reason else None
+    expect_equal(ConsoleTrace(trace).last_diagnosis("installer"), expected, "Installer's diagnosis")
+    return code
 
 
 @case
 def installer_without_package(ctx):
     root, package = installer_folder(ctx, "inst-none")
-    expect_equal(run_installer(ctx, root), 1, "exit code")
+    expect_equal(run_installer(ctx, root, reason="package-missing"), 1, "exit code")
     expect_equal(sorted(os.listdir(root)), ["Bin"], "files")
     # Started from its own folder, it looks in that current directory, not
     # beside the game's package.
     root, package = installer_folder(ctx, "inst-other-dir", package_script="exit 0")
-    expect_equal(run_installer(ctx, root, cwd=os.path.join(root, "Bin")), 1, "exit code from Bin")
+    expect_equal(run_installer(ctx, root, cwd=os.path.join(root, "Bin"), reason="package-missing"), 1,
+                 "exit code from Bin")
     expect(os.path.exists(package), "package deleted")
     expect_equal(started_records(package, expect=False), [], "package started")
 
@@ -61,7 +69,7 @@ def installer_refuses_unstartable_package(ctx):
     }
     for what, content in packages.items():
         root, package = installer_folder(ctx, "inst-bad", package_bytes=content)
-        expect_equal(run_installer(ctx, root), 1, what + ": exit code")
+        expect_equal(run_installer(ctx, root, reason="package-start-failed"), 1, what + ": exit code")
         expect_equal(open(package, "rb").read(), content, what + ": package file")
 
 
@@ -69,7 +77,7 @@ def installer_refuses_unstartable_package(ctx):
 def installer_package_locked_by_another_process(ctx):
     root, package = installer_folder(ctx, "inst-locked", package_script="exit 0")
     with FileLock(ctx, root, PACKAGE_NAME):
-        expect_equal(run_installer(ctx, root), 1, "exit code")
+        expect_equal(run_installer(ctx, root, reason="package-missing"), 1, "exit code")
     expect(os.path.exists(package), "package deleted")
     expect_equal(started_records(package, expect=False), [], "package started")
 

@@ -20,8 +20,9 @@ OPENING = DOWNLOADED + "0%"
 CLOSING = DOWNLOADED + "99%\n"
 
 RECORD = b"latestVersion=1.0.4\r\nremoteLatestLauncherUrl=/launcher/setup.exe\r\n"
-# Bytes of every value, NULs and line ends included, so any translation shows.
-PACKAGE = bytes((i * 7 + (i >> 8)) & 0xFF for i in range(300000))
+# A Windows executable begins with "MZ"; then bytes of every value, NULs and
+# line ends included, so any translation shows.
+PACKAGE = b"MZ" + bytes((i * 7 + (i >> 8)) & 0xFF for i in range(299998))
 
 CASES = {}
 
@@ -45,11 +46,18 @@ def request_bytes(path, port_host="127.0.0.1"):
     return b"GET " + path.encode() + b" HTTP/1.0\r\nHost: " + port_host.encode() + b"\r\nConnection: Close\r\n\r\n"
 
 
-def expect_failure(game, result, message, what):
+def expect_reason(trace, stage, reason, what, program="renewer"):
+    """The program's last diagnosis names this stage and reason: a case that
+    sets up one failure must not pass on another."""
+    expect_equal(trace.last_diagnosis(program), (program, stage, reason), what + ": diagnosis")
+
+
+def expect_failure(game, result, message, what, stage, reason):
     expect_equal(result.code, 1, what + ": exit code")
     expect_equal(result.trace.console_opened, 1, what + ": consoles opened")
     expect_equal(result.trace.writes[-1], message, what + ": last message")
     expect(result.trace.waited_for_key, what + ": no key wait")
+    expect_reason(result.trace, stage, reason, what)
 
 
 def expect_progress(writes, what):
@@ -105,6 +113,7 @@ def expect_updated(game, server, result, version, what, package_path=PACKAGE_PAT
     expect_equal(starts[0][1], ".\\Bin\\Installer.exe", what + ": Installer command line")
     expect_equal(starts[0][2].lower(), game.windows_path().lower(), what + ": Installer directory")
     expect_equal(game.launcher_starts(expect=False), [], what + ": launcher started")
+    expect_equal(result.trace.diagnoses, [], what + ": diagnoses")
 
 
 # --- the outcome table -----------------------------------------------------
@@ -120,7 +129,7 @@ def busy_launcher_running(ctx):
             result = game.run()
     finally:
         stop_running_launcher(exe, proc)
-    expect_failure(game, result, BUSY, "busy")
+    expect_failure(game, result, BUSY, "busy", "launcher", "launcher-running")
     expect_equal(result.trace.writes, [BUSY], "busy: console text")
     expect_equal(server.requests, [], "busy: requests")
     expect_equal(game.files(), before, "busy: files")
@@ -159,7 +168,7 @@ def no_address(ctx):
             if config is not None:
                 game.write("Bin/config.dat", config.replace(b"80", b"%d" % server.port))
             result = game.run()
-            expect_failure(game, result, CONFIG_FAILED, what)
+            expect_failure(game, result, CONFIG_FAILED, what, "config", "config-unusable")
             expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
             expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", what + ": version file")
     expect_equal(server.requests, [], "requests")
@@ -179,21 +188,45 @@ def port_uses_low_16_bits(ctx):
 @case
 def no_record(ctx):
     replies = {
-        "404": NOT_FOUND,
-        "close without reply": [],
-        "not HTTP": [("send", b"SSH-2.0-OpenSSH_9.2\r\n\r\n")],
-        "500": [("send", b"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n")],
+        "404": (NOT_FOUND, "http-status"),
+        "close without reply": ([], "closed-before-head"),
+        "not HTTP": ([("send", b"SSH-2.0-OpenSSH_9.2\r\n\r\n")], "malformed-head"),
+        "500": ([("send", b"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n")], "http-status"),
+        # Announced far past the record's cap: refused at once, nothing stored.
+        "10 GB announced": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n" + RECORD),
+                             ("hang", 60)], "length-over-cap"),
     }
-    for what, steps in replies.items():
+    for what, (steps, reason) in replies.items():
+        began = time.monotonic()
         game, server, result = versions_case(ctx, "no-record", None, routes={VERSION_PATH: steps})
-        expect_failure(game, result, CONFIG_FAILED, what)
+        expect(time.monotonic() - began < 20, what + ": took %.1f s" % (time.monotonic() - began))
+        expect_failure(game, result, CONFIG_FAILED, what, "config", reason)
         expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
         expect_equal(server.requests, [request_bytes(VERSION_PATH)], what + ": requests")
         expect_equal(game.files(), ["Bin/Installer.exe", "Bin/Portico.exe", "Bin/config.dat",
                                     "Bin/launcherVersion.txt", "Renewer.exe"], what + ": files")
     # Nothing listens on a port just released: the connection is refused.
     game = Game(ctx, "refused", port=server.port)
-    expect_failure(game, game.run(), CONFIG_FAILED, "refused")
+    expect_failure(game, game.run(), CONFIG_FAILED, "refused", "config", "connect-failed")
+
+
+@case
+def record_values_too_long(ctx):
+    # One character more than the field holds: the record names a version it
+    # cannot be recorded under, or a path that cannot be asked for.
+    records = {
+        "version of 20": b"latestVersion=1.0.7-beta.2026-12-1\nremoteLatestLauncherUrl=/launcher/setup.exe\n",
+        "version of 21": b"latestVersion=1.0.7-beta.2026-12-12\nremoteLatestLauncherUrl=/launcher/setup.exe\n",
+        "path of 200": b"latestVersion=1.0.4\nremoteLatestLauncherUrl=/" + b"p" * 199 + b"\n",
+    }
+    for what, record in records.items():
+        game, server, result = versions_case(ctx, "too-long", record)
+        expect_failure(game, result, CONFIG_FAILED, what, "config", "record-value-too-long")
+        expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
+        expect_equal(server.requests, [request_bytes(VERSION_PATH)], what + ": requests")
+        expect_equal(game.files(), ["Bin/Installer.exe", "Bin/Portico.exe", "Bin/config.dat",
+                                    "Bin/launcherVersion.txt", "Renewer.exe"], what + ": files")
+        expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", what + ": version file")
 
 
 @case
@@ -215,7 +248,7 @@ def current(ctx):
 @case
 def nothing_to_fetch(ctx):
     game, server, result = versions_case(ctx, "nothing", b"no keys in here\n")
-    expect_failure(game, result, UPDATE_FAILED, "nothing to fetch")
+    expect_failure(game, result, UPDATE_FAILED, "nothing to fetch", "record", "nothing-to-fetch")
     expect_equal(result.trace.writes, [UPDATE_FAILED], "console text")
     expect_equal(server.requests, [request_bytes(VERSION_PATH)], "requests")
     expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", "version file")
@@ -224,7 +257,7 @@ def nothing_to_fetch(ctx):
 @case
 def fetch_failed(ctx):
     game, server, result = versions_case(ctx, "fetch-failed", RECORD, routes={VERSION_PATH: ok(RECORD)})
-    expect_failure(game, result, UPDATE_FAILED, "fetch failed")
+    expect_failure(game, result, UPDATE_FAILED, "fetch failed", "package", "http-status")
     expect_equal(result.trace.writes, [VERIFYING, BUILDING, UPDATE_FAILED], "console text")
     expect_equal(server.requests, [request_bytes(VERSION_PATH), request_bytes(PACKAGE_PATH)], "requests")
     expect_equal(game.installer_starts(expect=False), [], "Installer starts")
@@ -270,7 +303,7 @@ def failure_messages_in_both_code_pages(ctx):
     for lang, prompt in (("zh_CN.UTF-8", "\u8bf7\u6309\u4efb\u610f\u952e"), ("en_US.UTF-8", "Press any key")):
         game = Game(ctx, "codepage", port=None)
         result = game.run(lang=lang)
-        expect_failure(game, result, CONFIG_FAILED, lang)
+        expect_failure(game, result, CONFIG_FAILED, lang, "config", "config-unusable")
         # cmd.exe's own prompt shows which code page the run had.
         expect(prompt in result.trace.pause_prompt, lang + ": pause prompt %r" % result.trace.pause_prompt)
 
@@ -323,7 +356,7 @@ def installer_missing(ctx):
     game = Game(ctx, "no-installer", port=server.port, installer=False)
     with server:
         result = game.run()
-    expect_failure(game, result, UPDATE_FAILED, "Installer missing")
+    expect_failure(game, result, UPDATE_FAILED, "Installer missing", "installer", "installer-start-failed")
     expect_equal(result.trace.writes[:2], [VERIFYING, BUILDING], "waiting lines")
     expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", "version file")
 
@@ -346,32 +379,46 @@ def key_wait_holds_the_console(ctx):
 
 # --- replies the package fetch must refuse ---------------------------------
 
+# (steps, the reason the package fetch or check fails for)
 FAILED_REPLIES = {
-    "404 other phrase": [("send", b"HTTP/1.1 404 Missing\r\nContent-Length: 5\r\n\r\nnope!")],
-    "403": [("send", b"HTTP/1.1 403 Forbidden\r\n\r\ndenied")],
-    "redirect": [("send", b"HTTP/1.1 302 Found\r\nLocation: /launcher/other.exe\r\n\r\n")],
-    "close without reply": [],
-    "close inside the head": [("send", b"HTTP/1.1 200 OK\r\nContent-Le")],
-    "lone LF line ends": [("send", b"HTTP/1.1 200 OK\nContent-Length: 3\n\nabc")],
-    "reset mid-body": [("send", b"HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + PACKAGE[:50000]),
-                       ("sleep", 0.3), ("reset",)],
-    "short Content-Length": [("send", b"HTTP/1.1 200 OK\r\nContent-Length: 300001\r\n\r\n" + PACKAGE)],
-    "malformed Content-Length": [("send", b"HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n\r\n" + PACKAGE)],
+    "404 other phrase": ([("send", b"HTTP/1.1 404 Missing\r\nContent-Length: 5\r\n\r\nnope!")], "http-status"),
+    "403": ([("send", b"HTTP/1.1 403 Forbidden\r\n\r\ndenied")], "http-status"),
+    "redirect": ([("send", b"HTTP/1.1 302 Found\r\nLocation: /launcher/other.exe\r\n\r\n")], "http-status"),
+    "close without reply": ([], "closed-before-head"),
+    "close inside the head": ([("send", b"HTTP/1.1 200 OK\r\nContent-Le")], "closed-before-head"),
+    "lone LF line ends": ([("send", b"HTTP/1.1 200 OK\nContent-Length: 3\n\nabc")], "closed-before-head"),
+    "reset mid-body": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + PACKAGE[:50000]),
+                        ("sleep", 0.3), ("reset",)], "closed-short"),
+    "short Content-Length": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 300001\r\n\r\n" + PACKAGE)],
+                             "closed-short"),
+    "malformed Content-Length": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n\r\n" + PACKAGE)],
+                                 "malformed-head"),
+    # Complete replies that are not the package: saved, they would make
+    # Installer fail and the version be recorded all the same.
+    "204": ([("send", b"HTTP/1.1 204 No Content\r\n\r\n")], "http-status"),
+    "206 nobody asked for": (ok(PACKAGE, status=b"206 Partial Content",
+                                extra=b"Content-Range: bytes 0-299999/300000\r\n"), "http-status"),
+    "gzip": (ok(PACKAGE, extra=b"Content-Encoding: gzip\r\n"), "content-coding"),
+    "chunked": ([("send", b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          b"2\r\nMZ\r\n0\r\n\r\n")], "transfer-coding"),
+    "Content-Length 0": (ok(b""), "package-empty"),
+    "not an executable": (ok(b"<html>502 Bad Gateway</html>"), "package-not-executable"),
 }
 
 
 OLD_PACKAGE = b"package of an earlier run"
 
 
-def failed_update_over_earlier_package(ctx, name, record, package_reply, what):
-    """Runs an update whose package fetch or check must fail, in a game folder
-    that still holds the package of an earlier run; checks the failure."""
+def failed_update_over_earlier_package(ctx, name, record, package_reply, what, reason):
+    """Runs an update whose package fetch or check must fail for `reason`, in
+    a game folder that still holds the package of an earlier run; checks the
+    failure."""
     server = ScriptedServer({VERSION_PATH: ok(record), PACKAGE_PATH: package_reply})
     game = Game(ctx, name, port=server.port)
     game.write("tempKestrova2013New.exe", OLD_PACKAGE)
     with server:
         result = game.run()
-    expect_failure(game, result, UPDATE_FAILED, what)
+    expect_failure(game, result, UPDATE_FAILED, what, "package", reason)
     expect_equal(result.trace.writes[:2], [VERIFYING, BUILDING], what + ": waiting lines")
     return game, server
 
@@ -386,14 +433,14 @@ def expect_nothing_lost(game, what, package=OLD_PACKAGE):
 
 @case
 def package_replies_refused(ctx):
-    for what, steps in FAILED_REPLIES.items():
-        game, _ = failed_update_over_earlier_package(ctx, "refused-reply", RECORD, steps, what)
+    for what, (steps, reason) in FAILED_REPLIES.items():
+        game, _ = failed_update_over_earlier_package(ctx, "refused-reply", RECORD, steps, what, reason)
         expect_nothing_lost(game, what)
 
 
 @case
 def package_accepted_despite_404_text_in_body(ctx):
-    body = b"HTTP/1.1 404 Not Found\r\n" + PACKAGE  # the text inside the body, not the status
+    body = b"MZ HTTP/1.1 404 Not Found\r\n" + PACKAGE  # the text inside the body, not the status
     routes = {VERSION_PATH: ok(RECORD), PACKAGE_PATH: ok(body)}
     game, server, result = versions_case(ctx, "404-in-body", RECORD, routes=routes)
     expect_equal(result.code, 0, "exit code")

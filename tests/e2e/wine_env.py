@@ -44,18 +44,19 @@ class WineEnv:
         self.prefix = os.path.join(self.state_dir, "prefix")
         self.state_file = os.path.join(self.state_dir, "state.json")
 
-    def env(self, lang="en_US.UTF-8", trace=True):
+    def env(self, lang="en_US.UTF-8", trace=True, extra=None):
         with open(self.state_file) as f:
             state = json.load(f)
         env = dict(os.environ)
         env.update({
             "WINEPREFIX": self.prefix,
             "DISPLAY": state["display"],
-            "WINEDEBUG": "+console,+pid" if trace else "-all",
+            "WINEDEBUG": "+console,+debugstr,+pid" if trace else "-all",
             "LANG": lang,
             "LC_ALL": lang,
             "WINEDLLOVERRIDES": "mscoree,mshtml=",  # no Mono/Gecko install dialogs
         })
+        env.update(extra or {})
         return env
 
     def setup(self):
@@ -92,19 +93,19 @@ class WineEnv:
             os.kill(state["xvfb_pid"], signal.SIGTERM)
         os.remove(self.state_file)
 
-    def start(self, args, cwd, lang="en_US.UTF-8", stdin=subprocess.DEVNULL, trace_file=None):
+    def start(self, args, cwd, lang="en_US.UTF-8", stdin=subprocess.DEVNULL, trace_file=None, env=None):
         """Starts a Windows program under Wine; returns the Popen."""
         stderr = open(trace_file, "wb") if trace_file else subprocess.DEVNULL
         try:
-            return subprocess.Popen(["wine"] + list(args), cwd=cwd, env=self.env(lang),
+            return subprocess.Popen(["wine"] + list(args), cwd=cwd, env=self.env(lang, extra=env),
                                     stdin=stdin, stdout=subprocess.DEVNULL, stderr=stderr)
         finally:
             if trace_file:
                 stderr.close()
 
-    def run(self, args, cwd, lang="en_US.UTF-8", trace_file=None, timeout=WINE_OUTPUT_TIMEOUT):
+    def run(self, args, cwd, lang="en_US.UTF-8", trace_file=None, timeout=WINE_OUTPUT_TIMEOUT, env=None):
         """Runs a Windows program to its end; returns its exit code."""
-        proc = self.start(args, cwd, lang=lang, trace_file=trace_file)
+        proc = self.start(args, cwd, lang=lang, trace_file=trace_file, env=env)
         try:
             return proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -116,6 +117,7 @@ class WineEnv:
 _WRITE = re.compile(r'^([0-9a-f]+):[0-9a-f]+:trace:console:WriteConsoleW \([0-9A-Fa-f]+,L"((?:[^"\\]|\\.)*)",')
 _ALLOC = re.compile(r'^([0-9a-f]+):[0-9a-f]+:trace:console:alloc_console \(\)')
 _READ = re.compile(r'^([0-9a-f]+):[0-9a-f]+:trace:console:ReadConsoleW')
+_DEBUG = re.compile(r'^[0-9a-f]+:[0-9a-f]+:warn:debugstr:OutputDebugStringA "((?:[^"\\]|\\.)*)"')
 _PAUSE_PROMPTS = ("Press any key to continue", "\u8bf7\u6309\u4efb\u610f\u952e\u7ee7\u7eed")
 
 
@@ -154,13 +156,24 @@ class ConsoleTrace:
         self.writes = []        # the program's own texts, in order
         self.other_writes = []  # other processes' texts (cmd's pause prompt)
         self.key_reads = 0
+        self.diagnoses = []     # OutputDebugStringA lines of every process, in order
         for line in lines:
+            m = _DEBUG.match(line)
+            if m:
+                self.diagnoses.append(_unescape(m.group(1)).rstrip("\n"))
+                continue
             m = _WRITE.match(line)
             if m:
                 target = self.writes if m.group(1) == self.program_pid else self.other_writes
                 target.append(_unescape(m.group(2)))
             elif _READ.match(line) and _READ.match(line).group(1) != self.program_pid:
                 self.key_reads += 1
+
+    def last_diagnosis(self, program):
+        """The last "<program>: <stage>: <reason>: ..." line, split in its
+        first three fields, or None when the program wrote none."""
+        mine = [d.split(": ", 3) for d in self.diagnoses if d.startswith(program + ": ")]
+        return tuple(mine[-1][:3]) if mine else None
 
     @property
     def waited_for_key(self):

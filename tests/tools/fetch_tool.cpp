@@ -1,13 +1,18 @@
-// Runs one fetch with limits from the command line:
+// Runs one fetch with limits from the command line, into a file as the
+// package download does (a scratch file, renamed when whole):
 //   fetch_tool HOST PORT PATH LOCALFILE CONNECT_MS IDLE_MS CAP_BYTES PROGRESS(0|1)
-// Exit code 0 when the fetch succeeded, 1 when it failed, 2 on bad arguments.
+// Exit code 0 when the fetch succeeded, 1 when it failed (its reason goes to
+// the debug output), 2 on bad arguments.
 #include "console.h"
+#include "decimal.h"
+#include "diagnosis.h"
+#include "file_sink.h"
 #include "http_fetch.h"
+#include "progress_display.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -18,6 +23,12 @@ std::string Narrow(const wchar_t* wide)
     for (; *wide; ++wide)
         out.push_back(static_cast<char>(*wide));  // test arguments are ASCII
     return out;
+}
+
+bool ParseArgument(const wchar_t* wide, uint64_t limit, uint64_t& value)
+{
+    const std::string text = Narrow(wide);
+    return ParseDecimal(text.data(), text.size(), limit, value);
 }
 
 }  // namespace
@@ -31,16 +42,39 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     const std::string host = Narrow(argv[1]);
     const std::string path = Narrow(argv[3]);
     const std::string localFile = Narrow(argv[4]);
-    const int port = std::atoi(Narrow(argv[2]).c_str());
-    FetchLimits limits = kPackageLimits;  // no expected size unless set below
-    limits.connectTimeoutMs = static_cast<uint32_t>(std::strtoul(Narrow(argv[5]).c_str(), nullptr, 10));
-    limits.receiveIdleTimeoutMs = static_cast<uint32_t>(std::strtoul(Narrow(argv[6]).c_str(), nullptr, 10));
-    limits.bodyCapBytes = std::strtoull(Narrow(argv[7]).c_str(), nullptr, 10);
+    uint64_t port = 0;
+    uint64_t connectMs = 0;
+    uint64_t idleMs = 0;
+    FetchLimits limits = kPackageFetchLimits;
+    if (!ParseArgument(argv[2], 65535, port) || !ParseArgument(argv[5], UINT32_MAX, connectMs) ||
+        !ParseArgument(argv[6], UINT32_MAX, idleMs) || !ParseArgument(argv[7], UINT64_MAX, limits.bodyCap))
+        return 2;
+    limits.connectTimeoutMs = static_cast<uint32_t>(connectMs);
+    limits.idleTimeoutMs = static_cast<uint32_t>(idleMs);
     const bool showProgress = Narrow(argv[8]) == "1";
+
     if (showProgress)
         OpenConsole();
-    const bool ok = DownloadToFile(host.c_str(), path.c_str(), port, localFile.c_str(), showProgress, limits);
+    ProgressDisplay display;
+    ProgressCallback progress;
     if (showProgress)
+        progress = [&display](uint64_t received, uint64_t total) { display.show(received, total); };
+    const std::string scratch = localFile + ".part";
+    FileSink sink(scratch.c_str(), progress);
+    const HttpTarget target = {host.c_str(), static_cast<int32_t>(port), path.c_str()};
+    Failure failure = FetchBody(target, limits, kNothingExpected, sink);
+    if (!failure.failed())
+        failure = sink.finish();
+    if (!failure.failed())
+        failure = sink.commitTo(localFile.c_str());
+    if (showProgress) {
+        if (failure.failed())
+            display.interrupt();
+        else
+            display.finish();
         CloseConsole();
-    return ok ? 0 : 1;
+    }
+    if (failure.failed())
+        WriteDiagnosis("fetch_tool", "fetch", failure);
+    return failure.failed() ? 1 : 0;
 }

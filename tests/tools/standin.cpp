@@ -1,6 +1,8 @@
 // Test stand-in for the launcher, for Installer and for the package.
 //
-// On start it appends one line to "<own path>.log" (UTF-8):
+// On start it appends one line to "<own path>.log" (UTF-8), or, when the
+// environment names a folder in STANDIN_LOG_DIR (for a read-only game folder),
+// to "<that folder>\<own file name>.log":
 //     <tag> TAB <command line> TAB <current directory> LF
 // then runs the script appended to its own file after the marker line
 // "#STANDIN-SCRIPT#" (Windows ignores bytes after the image), one command a line:
@@ -54,6 +56,16 @@ std::wstring OwnPath()
     return std::wstring(path, n);
 }
 
+std::wstring LogPath(const std::wstring& self)
+{
+    wchar_t folder[MAX_PATH * 4];
+    const DWORD n = GetEnvironmentVariableW(L"STANDIN_LOG_DIR", folder, MAX_PATH * 4);
+    if (n == 0 || n >= MAX_PATH * 4)
+        return self + L".log";
+    const size_t slash = self.find_last_of(L"\\/");
+    return std::wstring(folder, n) + L"\\" + self.substr(slash == std::wstring::npos ? 0 : slash + 1) + L".log";
+}
+
 std::string ReadAll(const std::wstring& path)
 {
     std::ifstream in(path.c_str(), std::ios::binary);
@@ -98,7 +110,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     }
     wchar_t cwd[MAX_PATH * 4];
     const DWORD cwdLength = GetCurrentDirectoryW(MAX_PATH * 4, cwd);
-    AppendLog(self + L".log",
+    AppendLog(LogPath(self),
               tag + "\t" + ToUtf8(GetCommandLineW()) + "\t" + ToUtf8(std::wstring(cwd, cwdLength)) + "\n");
 
     int exitCode = 0;
@@ -145,7 +157,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
             words >> file >> ms;
             HANDLE held = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-            AppendLog(self + L".log", held == INVALID_HANDLE_VALUE ? "lock failed\n" : "locked\n");
+            AppendLog(LogPath(self), held == INVALID_HANDLE_VALUE ? "lock failed\n" : "locked\n");
             Sleep(ms);
             if (held != INVALID_HANDLE_VALUE)
                 CloseHandle(held);

@@ -13,8 +13,15 @@ VersionInfo Parse(const std::string& record)
 {
     VersionInfo info;
     ClearVersionInfo(info);
-    ParseVersionRecord(record.data(), record.size(), info);
+    EXPECT_FALSE(ParseVersionRecord(record.data(), record.size(), info).failed()) << record;
     return info;
+}
+
+Failure ParseFailure(const std::string& record)
+{
+    VersionInfo info;
+    ClearVersionInfo(info);
+    return ParseVersionRecord(record.data(), record.size(), info);
 }
 
 }  // namespace
@@ -57,13 +64,31 @@ TEST(VersionRecord, OnlyTheFirst1024BytesCount)
     EXPECT_STREQ(Parse(std::string(1024, '#') + "latestVersion=1.0.4").latestVersion, "");
 }
 
-TEST(VersionRecord, ValueTooLongForItsFieldLeavesItEmpty)
+TEST(VersionRecord, ValueTooLongForItsFieldMakesTheRecordUnusable)
 {
     EXPECT_STREQ(Parse("latestVersion=" + std::string(19, '9')).latestVersion, std::string(19, '9').c_str());
-    EXPECT_STREQ(Parse("latestVersion=" + std::string(20, '9')).latestVersion, "");
     const std::string url199 = "/" + std::string(198, 'u');
     EXPECT_STREQ(Parse("remoteLatestLauncherUrl=" + url199).remoteLatestLauncherUrl, url199.c_str());
-    EXPECT_STREQ(Parse("remoteLatestLauncherUrl=" + url199 + "u").remoteLatestLauncherUrl, "");
+
+    const struct {
+        std::string record;
+        uint64_t length, most;
+    } cases[] = {
+        {"latestVersion=1.0.7-beta.2026-12-12\n", 21, 19},
+        {"latestVersion=" + std::string(20, '9'), 20, 19},
+        {"remoteLatestLauncherUrl=" + url199 + "u", 200, 199},
+        {"latestVersion=1.0.4\nremoteLatestLauncherUrl=" + url199 + "uu\n", 201, 199},
+    };
+    for (const auto& c : cases) {
+        const Failure failure = ParseFailure(c.record);
+        EXPECT_EQ(failure.reason, Reason::RecordValueTooLong) << c.record;
+        EXPECT_EQ(failure.a, c.length) << c.record;
+        EXPECT_EQ(failure.b, c.most) << c.record;
+    }
+    // A value cut by the end of the examined bytes is not too long: it is
+    // what the examined text holds.
+    EXPECT_STREQ(Parse(std::string(1000, '#') + "latestVersion=" + std::string(30, '9')).latestVersion,
+                 std::string(10, '9').c_str());
 }
 
 namespace {
@@ -106,6 +131,9 @@ TEST(VersionRecord, PackageKeysFailClosed)
         {"remoteLatestLauncherSha256=" + std::string(kHash) + "0\n", false, 0, true, true},
         {"remoteLatestLauncherSha256=" + std::string(kHash).substr(1) + "g\n", false, 0, true, true},
         {"remoteLatestLauncherSha256Old=x\n", false, 0, true, true},
+        // The package keys count in the whole record, past 1024 bytes and NULs.
+        {std::string(1100, '#') + "remoteLatestLauncherSize=300000\n", true, 300000, false, false},
+        {"notes\0"s + std::string(1100, '#') + "remoteLatestLauncherSize=7x\n", true, 0, false, true},
     };
     for (const auto& c : cases) {
         const PackageCheck check = Parse(c.record).package;

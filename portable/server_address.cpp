@@ -1,5 +1,8 @@
 #include "server_address.h"
 
+#include "ascii.h"
+#include "decimal.h"
+
 #include <cstring>
 
 /* Config file (after text-mode decoding):
@@ -9,15 +12,6 @@
      LF ...   everything after line 2 is ignored
    A line ends at LF or at the end of the text. A missing line 2 gives port 0;
    so does a text whose lines end in CR alone, since all of it is line 1. */
-
-namespace {
-
-bool IsCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-}  // namespace
 
 int32_t ParsePortText(const char* text, size_t length)
 {
@@ -29,16 +23,12 @@ int32_t ParsePortText(const char* text, size_t length)
         negative = text[i] == '-';
         ++i;
     }
-    // Accumulate as a magnitude and stop growing it past the 32-bit range, so
-    // that a long run of digits cannot overflow.
-    const int64_t limit = negative ? 2147483648LL : 2147483647LL;
-    int64_t magnitude = 0;
-    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > limit)
-            magnitude = limit;
-    }
-    return static_cast<int32_t>(negative ? -magnitude : magnitude);
+    // Past the 32-bit range the number stays at its end, as strtol's would.
+    const uint64_t limit = negative ? 2147483648ull : 2147483647ull;
+    uint64_t magnitude = 0;
+    bool overLimit = false;
+    ScanDecimal(text + i, length - i, limit, magnitude, overLimit);
+    return negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
 }
 
 ServerAddress ParseServerAddress(const std::string& text)

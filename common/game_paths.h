@@ -1,0 +1,19 @@
+#pragma once
+// The game folder's fixed names. Every one is relative to the current
+// directory, which Renewer and the Installer it starts share: never to a
+// program's own folder.
+
+constexpr char kConfigPath[] = ".\\Bin\\config.dat";
+constexpr char kLocalVersionPath[] = ".\\Bin\\launcherVersion.txt";
+constexpr char kLauncherPath[] = ".\\Bin\\Portico.exe";
+constexpr char kLauncherCommand[] = ".\\Bin\\Portico.exe -popupwindow";
+constexpr char kLauncherProcessName[] = "Portico.exe";
+constexpr char kInstallerCommand[] = ".\\Bin\\Installer.exe";
+
+// Renewer downloads the package here and Installer runs and deletes it.
+constexpr char kPackagePath[] = ".\\tempKestrova2013New.exe";
+// The download grows here and takes the package's name only once checked.
+constexpr char kPackageScratchPath[] = ".\\tempKestrova2013New.exe.part";
+
+// Where the update server keeps the version record.
+constexpr char kVersionRecordRequestPath[] = "/remoteLauncherVersion.config";

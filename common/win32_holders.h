@@ -1,0 +1,131 @@
+#pragma once
+// Tiny owners of Win32 resources, so that every early return releases them.
+// Every program's Win32 glue takes its holders from here.
+#include <winsock2.h>
+#include <windows.h>
+#include <bcrypt.h>
+
+// Owns a kernel HANDLE. Both null and INVALID_HANDLE_VALUE count as "no
+// handle": Win32 uses either, depending on the call.
+class ScopedHandle {
+public:
+    explicit ScopedHandle(HANDLE handle = nullptr) : handle_(handle) {}
+    ~ScopedHandle() { reset(); }
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    void reset(HANDLE handle = nullptr)
+    {
+        if (valid())
+            CloseHandle(handle_);
+        handle_ = handle;
+    }
+    // Gives the handle up without closing it.
+    HANDLE release()
+    {
+        const HANDLE handle = handle_;
+        handle_ = nullptr;
+        return handle;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// Pairs WSAStartup with WSACleanup.
+class WinsockSession {
+public:
+    WinsockSession()
+    {
+        WSADATA data;
+        error_ = WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    ~WinsockSession()
+    {
+        if (error_ == 0)
+            WSACleanup();
+    }
+    WinsockSession(const WinsockSession&) = delete;
+    WinsockSession& operator=(const WinsockSession&) = delete;
+    bool started() const { return error_ == 0; }
+    int error() const { return error_; }
+
+private:
+    int error_;
+};
+
+// Owns a SOCKET.
+class ScopedSocket {
+public:
+    explicit ScopedSocket(SOCKET socket = INVALID_SOCKET) : socket_(socket) {}
+    ~ScopedSocket() { reset(); }
+    ScopedSocket(const ScopedSocket&) = delete;
+    ScopedSocket& operator=(const ScopedSocket&) = delete;
+    SOCKET get() const { return socket_; }
+    bool valid() const { return socket_ != INVALID_SOCKET; }
+    void reset(SOCKET socket = INVALID_SOCKET)
+    {
+        if (socket_ != INVALID_SOCKET)
+            closesocket(socket_);
+        socket_ = socket;
+    }
+
+private:
+    SOCKET socket_;
+};
+
+// Owns a CNG algorithm provider.
+class ScopedAlgorithm {
+public:
+    ScopedAlgorithm() = default;
+    ~ScopedAlgorithm()
+    {
+        if (handle_ != nullptr)
+            BCryptCloseAlgorithmProvider(handle_, 0);
+    }
+    ScopedAlgorithm(const ScopedAlgorithm&) = delete;
+    ScopedAlgorithm& operator=(const ScopedAlgorithm&) = delete;
+    BCRYPT_ALG_HANDLE get() const { return handle_; }
+    BCRYPT_ALG_HANDLE* out() { return &handle_; }
+
+private:
+    BCRYPT_ALG_HANDLE handle_ = nullptr;
+};
+
+// Owns a CNG hash object.
+class ScopedHash {
+public:
+    ScopedHash() = default;
+    ~ScopedHash()
+    {
+        if (handle_ != nullptr)
+            BCryptDestroyHash(handle_);
+    }
+    ScopedHash(const ScopedHash&) = delete;
+    ScopedHash& operator=(const ScopedHash&) = delete;
+    BCRYPT_HASH_HANDLE get() const { return handle_; }
+    BCRYPT_HASH_HANDLE* out() { return &handle_; }
+
+private:
+    BCRYPT_HASH_HANDLE handle_ = nullptr;
+};
+
+// Owns a CNG key.
+class ScopedKey {
+public:
+    ScopedKey() = default;
+    ~ScopedKey()
+    {
+        if (handle_ != nullptr)
+            BCryptDestroyKey(handle_);
+    }
+    ScopedKey(const ScopedKey&) = delete;
+    ScopedKey& operator=(const ScopedKey&) = delete;
+    BCRYPT_KEY_HANDLE get() const { return handle_; }
+    BCRYPT_KEY_HANDLE* out() { return &handle_; }
+
+private:
+    BCRYPT_KEY_HANDLE handle_ = nullptr;
+};

@@ -1,0 +1,30 @@
+#pragma once
+#include "failure.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Where a fetch puts the body it receives. The fetch decides where the body
+// ends and whether it is acceptable; the sink only stores it.
+class BodySink {
+public:
+    virtual ~BodySink() = default;
+    // The reply's head was accepted; `total` is the body's expected length,
+    // 0 when unknown. Called once per fetch, before any bytes.
+    virtual Failure begin(uint64_t total) = 0;
+    virtual Failure write(const char* data, size_t length) = 0;
+};
+
+// Keeps the body in memory, refusing to grow past its capacity.
+class MemorySink : public BodySink {
+public:
+    explicit MemorySink(size_t capacity) : capacity_(capacity) {}
+    Failure begin(uint64_t total) override;
+    Failure write(const char* data, size_t length) override;
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    size_t capacity_;
+    std::string bytes_;
+};

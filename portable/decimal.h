@@ -1,0 +1,13 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The one decimal reader. Reads the run of digits at the start of
+// text[0, length), stopping at the first other byte; the value saturates at
+// `limit` (and `overLimit` is set) so no run of digits can overflow. Returns
+// how many digits were read.
+size_t ScanDecimal(const char* text, size_t length, uint64_t limit, uint64_t& value, bool& overLimit);
+
+// True when text[0, length) is one or more digits and nothing else, and the
+// number is at most `limit`. `value` is set only then.
+bool ParseDecimal(const char* text, size_t length, uint64_t limit, uint64_t& value);

@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Why something failed. Every failure travels up as one of these to the
+// place that reports it; the player still sees only the few console
+// messages, but a publisher reading the debug output (DebugView on Windows,
+// WINEDEBUG=+debugstr under Wine) learns the cause and its numbers.
+enum class Reason {
+    None,
+    // The run's own preconditions.
+    LauncherRunning,
+    ConfigUnusable,           // empty host or port 0
+    NothingToFetch,           // the record names neither a version nor a package
+    // The record.
+    RecordValueTooLong,       // a = the value's length, b = the most its field holds
+    PackageKeyMalformed,      // the size or SHA-256 key holds no usable value
+    // Reaching the server.
+    WinsockUnavailable,       // a = Winsock error
+    HostNotFound,             // a = Winsock error
+    SocketFailed,             // a = Winsock error
+    ConnectFailed,            // a = Winsock error (10061: refused)
+    ConnectTimedOut,          // a = milliseconds waited
+    SendFailed,               // a = Winsock error
+    // The reply.
+    ClosedBeforeHead,
+    HeadTooLarge,             // a = bytes received without the head's end
+    MalformedHead,
+    StatusRefused,            // a = HTTP status
+    TransferCodingRefused,
+    ContentCodingRefused,
+    LengthOverCap,            // a = announced or named length, b = cap
+    LengthDisagrees,          // a = Content-Length, b = the size the record names
+    BodyOverCap,              // a = cap
+    BodyPastNamedSize,        // a = the size the record names
+    ReceiveTimedOut,          // a = milliseconds without data
+    ReceiveFailed,            // a = Winsock error
+    ConnectionReset,
+    ClosedShort,              // a = bytes received, b = bytes expected
+    OutOfMemory,
+    // Storing and checking the package.
+    ScratchFileFailed,        // a = Win32 error
+    ScratchWriteFailed,       // a = Win32 error
+    PackageRenameFailed,      // a = Win32 error
+    PackageEmpty,
+    PackageNotExecutable,     // the body does not begin with "MZ"
+    PackageSizeMismatch,      // a = bytes received, b = the size the record names
+    PackageHashMismatch,
+    HashUnavailable,          // a = Win32 error or NTSTATUS
+    // After the download.
+    InstallerStartFailed,     // a = WinExec's result
+    VersionWriteFailed,
+    // Installer.
+    PackageMissing,           // a = Win32 error of the open
+    PackageStartFailed,       // a = Win32 error of the start
+};
+
+struct Failure {
+    Reason reason = Reason::None;
+    uint64_t a = 0;
+    uint64_t b = 0;
+
+    bool failed() const { return reason != Reason::None; }
+};
+
+inline Failure Fail(Reason reason, uint64_t a = 0, uint64_t b = 0)
+{
+    Failure failure;
+    failure.reason = reason;
+    failure.a = a;
+    failure.b = b;
+    return failure;
+}
+
+constexpr Failure kSuccess = {};
+
+// A short stable name for the reason, such as "http-status"; tests match it.
+const char* ReasonName(Reason reason);
+
+// One line of plain English, ASCII only, no line end: the reason's name,
+// a colon and what happened, with its numbers.
+std::string DescribeFailure(const Failure& failure);

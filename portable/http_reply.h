@@ -1,0 +1,45 @@
+#pragma once
+#include "failure.h"
+#include "fetch_limits.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Offset just past the first "\r\n\r\n" in `data`, or 0 when it is not there.
+// `searchFrom` lets a caller that receives in pieces rescan only the tail.
+size_t FindHeadEnd(const char* data, size_t length, size_t searchFrom);
+
+// What a reply's head says about its body.
+struct ReplyHead {
+    int status;
+    bool hasContentLength;
+    uint64_t contentLength;
+    bool hasTransferEncoding;
+    bool hasContentCoding;  // a Content-Encoding other than identity
+};
+
+// Reads a complete head (status line through the empty line). False when it
+// is no well-formed HTTP/1.x head.
+bool ParseReplyHead(const char* head, size_t length, ReplyHead& parsed);
+
+// Where the body ends and how much of it may come.
+struct BodyPlan {
+    bool endsAtLength;  // Content-Length: exactly `length` bytes, the rest is not the body
+    bool mustFill;      // ends at the close, and must then hold exactly `length` bytes
+    uint64_t length;    // the body's length, or the most it may hold when it ends at the close
+    uint64_t total;     // the expected length for the percentage; 0 when unknown
+};
+
+// Judges an accepted head against the caps and what the record expects;
+// fills `plan` when the body may be read.
+Failure PlanBody(const ReplyHead& head, uint64_t cap, const BodyExpectation& expected, BodyPlan& plan);
+
+// Of `arrived` bytes that came after `received` body bytes, how many belong
+// to the body (`take`); a failure when they run past what may come.
+Failure TakeBodyBytes(const BodyPlan& plan, uint64_t received, uint64_t arrived, uint64_t& take);
+
+// True when no more body bytes are to come, without waiting for the close.
+bool BodyComplete(const BodyPlan& plan, uint64_t received);
+
+// Judges the body when the connection closed after `received` body bytes.
+Failure JudgeBodyAtClose(const BodyPlan& plan, uint64_t received);

@@ -1,0 +1,140 @@
+#include "version_record.h"
+
+#include "ascii.h"
+#include "decimal.h"
+
+#include <cstring>
+
+/* Remote version record: free text in any layout. Recognised keys:
+       latestVersion=<value>                                  up to 19 characters
+       remoteLatestLauncherUrl=<value>                        up to 199 characters
+       remoteLatestLauncherSize=<decimal length in bytes>     optional
+       remoteLatestLauncherSha256=<64 hexadecimal digits>     optional
+   A key is found at its first occurrence, also inside a longer word; "=" must
+   follow it at once; white space (line ends included) after "=" is skipped;
+   the value runs to the next white space or the end of the text. Values are
+   taken byte for byte: no quoting, escaping or comments.
+   latestVersion and remoteLatestLauncherUrl are looked for in the first 1024
+   bytes, up to the first NUL among them; a value too long for its field makes
+   the record unusable. The package keys are looked for in the whole record,
+   NULs included, so notes above them cannot switch the checks off; they fail
+   closed: once the key is in the text, a value that is missing or malformed
+   marks the record malformed instead of being ignored. */
+
+namespace {
+
+size_t FindBytes(const char* text, size_t length, const char* needle, size_t needleLength)
+{
+    if (needleLength == 0 || needleLength > length)
+        return length;
+    for (size_t i = 0; i + needleLength <= length; ++i) {
+        if (std::memcmp(text + i, needle, needleLength) == 0)
+            return i;
+    }
+    return length;
+}
+
+bool FindField(const char* text, size_t length, const char* key, char* field, size_t fieldSize,
+               Failure& failure)
+{
+    size_t valueLength = 0;
+    if (FindRecordValue(text, length, key, field, fieldSize, valueLength) == KeyLookup::TooLong) {
+        failure = Fail(Reason::RecordValueTooLong, valueLength, fieldSize - 1);
+        return false;
+    }
+    return true;
+}
+
+// A package key that is present must hold a value its parser accepts.
+template <typename Parse>
+void ReadPackageKey(const char* text, size_t length, const char* key, bool& named, bool& malformed, Parse parse)
+{
+    if (FindBytes(text, length, key, std::strlen(key)) == length)
+        return;
+    named = true;
+    char value[72];  // room for 64 digits and more, so an over-long value is caught
+    size_t valueLength = 0;
+    if (FindRecordValue(text, length, key, value, sizeof value, valueLength) != KeyLookup::Found ||
+        !parse(value, valueLength))
+        malformed = true;
+}
+
+}  // namespace
+
+bool ParseSha256Hex(const char* text, size_t length, unsigned char digest[32])
+{
+    if (length != 64)
+        return false;
+    unsigned char bytes[32];
+    for (size_t i = 0; i < 64; ++i) {
+        const char c = text[i];
+        int nibble;
+        if (c >= '0' && c <= '9')
+            nibble = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            nibble = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            nibble = c - 'A' + 10;
+        else
+            return false;
+        bytes[i / 2] = static_cast<unsigned char>(i % 2 == 0 ? nibble << 4 : bytes[i / 2] | nibble);
+    }
+    std::memcpy(digest, bytes, sizeof bytes);
+    return true;
+}
+
+void ClearVersionInfo(VersionInfo& info)
+{
+    std::memset(&info, 0, sizeof info);
+}
+
+KeyLookup FindRecordValue(const char* text, size_t length, const char* key, char* value, size_t valueSize,
+                          size_t& valueLength)
+{
+    const size_t keyLength = std::strlen(key);
+    const size_t keyAt = FindBytes(text, length, key, keyLength);
+    if (keyAt == length)
+        return KeyLookup::Absent;
+    size_t i = keyAt + keyLength;
+    if (i >= length || text[i] != '=')
+        return KeyLookup::Absent;
+    ++i;
+    while (i < length && IsCSpace(text[i]))
+        ++i;
+    const size_t valueStart = i;
+    while (i < length && !IsCSpace(text[i]))
+        ++i;
+    valueLength = i - valueStart;
+    if (valueLength == 0)
+        return KeyLookup::Absent;
+    if (valueLength >= valueSize)
+        return KeyLookup::TooLong;
+    std::memcpy(value, text + valueStart, valueLength);
+    value[valueLength] = '\0';
+    return KeyLookup::Found;
+}
+
+Failure ParseVersionRecord(const char* data, size_t length, VersionInfo& info)
+{
+    size_t examined = length < kVersionRecordExamined ? length : kVersionRecordExamined;
+    const void* nul = std::memchr(data, '\0', examined);
+    if (nul != nullptr)
+        examined = static_cast<size_t>(static_cast<const char*>(nul) - data);
+
+    Failure failure;
+    if (!FindField(data, examined, "latestVersion", info.latestVersion, sizeof info.latestVersion, failure) ||
+        !FindField(data, examined, "remoteLatestLauncherUrl", info.remoteLatestLauncherUrl,
+                   sizeof info.remoteLatestLauncherUrl, failure))
+        return failure;
+
+    PackageCheck& check = info.package;
+    ReadPackageKey(data, length, "remoteLatestLauncherSize", check.sizeNamed, check.malformed,
+                   [&check](const char* value, size_t valueLength) {
+                       return ParseDecimal(value, valueLength, UINT64_MAX, check.size);
+                   });
+    ReadPackageKey(data, length, "remoteLatestLauncherSha256", check.sha256Named, check.malformed,
+                   [&check](const char* value, size_t valueLength) {
+                       return ParseSha256Hex(value, valueLength, check.sha256);
+                   });
+    return kSuccess;
+}

@@ -1,0 +1,15 @@
+#include "body_sink.h"
+
+#include <gtest/gtest.h>
+
+TEST(MemorySink, HoldsTheBodyUpToItsCapacity)
+{
+    MemorySink sink(8);
+    EXPECT_EQ(sink.begin(9).reason, Reason::LengthOverCap);
+    ASSERT_FALSE(sink.begin(0).failed());
+    ASSERT_FALSE(sink.write("abcde", 5).failed());
+    ASSERT_FALSE(sink.write("fgh", 3).failed());
+    EXPECT_EQ(sink.bytes(), "abcdefgh");
+    EXPECT_EQ(sink.write("i", 1).reason, Reason::BodyOverCap);
+    EXPECT_EQ(sink.bytes(), "abcdefgh");
+}

@@ -1,0 +1,50 @@
+#include "decimal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(Decimal, StrictParse)
+{
+    const struct {
+        std::string text;
+        uint64_t limit;
+        bool ok;
+        uint64_t value;
+    } cases[] = {
+        {"0", UINT64_MAX, true, 0},
+        {"300000", UINT64_MAX, true, 300000},
+        {"007", UINT64_MAX, true, 7},
+        {"18446744073709551615", UINT64_MAX, true, 18446744073709551615ull},
+        {"18446744073709551616", UINT64_MAX, false, 0},
+        {"99999999999999999999999", UINT64_MAX, false, 0},
+        {"65535", 65535, true, 65535},
+        {"65536", 65535, false, 0},
+        {"", UINT64_MAX, false, 0},
+        {"12x", UINT64_MAX, false, 0},
+        {" 12", UINT64_MAX, false, 0},
+        {"+12", UINT64_MAX, false, 0},
+        {"-1", UINT64_MAX, false, 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t value = 12345;
+        EXPECT_EQ(ParseDecimal(c.text.data(), c.text.size(), c.limit, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : 12345u) << c.text;  // untouched on failure
+    }
+}
+
+TEST(Decimal, ScanStopsAtTheFirstOtherByteAndSaturates)
+{
+    uint64_t value = 0;
+    bool over = true;
+    EXPECT_EQ(ScanDecimal("80 http", 7, 100, value, over), 2u);
+    EXPECT_EQ(value, 80u);
+    EXPECT_FALSE(over);
+    // Every digit is read even past the limit, so the caller knows where the
+    // number ended.
+    EXPECT_EQ(ScanDecimal("99999999999999999999999x", 24, 2147483647, value, over), 23u);
+    EXPECT_EQ(value, 2147483647u);
+    EXPECT_TRUE(over);
+    EXPECT_EQ(ScanDecimal("x1", 2, 100, value, over), 0u);
+    EXPECT_EQ(value, 0u);
+}
