@@ -14,6 +14,8 @@ constexpr char kInstallerCommand[] = ".\\Bin\\Installer.exe";
 constexpr char kPackagePath[] = ".\\tempKestrova2013New.exe";
 // The download grows here and takes the package's name only once checked.
 constexpr char kPackageScratchPath[] = ".\\tempKestrova2013New.exe.part";
+// Beside a kept partial download: the size and SHA-256 it was made for.
+constexpr char kPackageNotePath[] = ".\\tempKestrova2013New.exe.part.note";
 
 // Where the update server keeps the version record.
 constexpr char kVersionRecordRequestPath[] = "/remoteLauncherVersion.config";

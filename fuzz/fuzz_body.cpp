@@ -1,4 +1,5 @@
-// Fuzzes the body rules: a head, a cap and a named size from the input, then
+// Fuzzes the body rules: a head, a cap, a named size and a resume offset from
+// the input, then
 // pieces of arbitrary sizes. Whatever arrives, the body taken never runs past
 // what the plan allows, and a body judged whole has exactly the length it must.
 #include "http_reply.h"
@@ -24,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint64_t cap = TakeNumber(data, size, 2);
     const uint64_t flags = TakeNumber(data, size, 1);
     const BodyExpectation expected = {(flags & 1) != 0, TakeNumber(data, size, 2)};
+    const uint64_t askedFrom = TakeNumber(data, size, 2);
+    const uint64_t resumeFrom = (flags & 2) != 0 ? askedFrom : 0;
     const char* bytes = reinterpret_cast<const char*>(data);
     const size_t headEnd = FindHeadEnd(bytes, size, 0);
     if (headEnd == 0)
@@ -32,16 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ParseReplyHead(bytes, headEnd, head))
         return 0;
     BodyPlan plan;
-    const Failure planned = PlanBody(head, cap, expected, plan);
+    const Failure planned = PlanBody(head, cap, expected, resumeFrom, plan);
     if (planned.failed()) {
         if (head.status == 200 && !head.hasTransferEncoding && !head.hasContentCoding &&
             planned.reason == Reason::StatusRefused)
             std::abort();
         return 0;
     }
-    if (head.status != 200 || plan.length > cap)
+    // A continued body is exactly the rest of the named size; any other is
+    // the whole resource from its first byte.
+    const bool continued = plan.offset > 0;
+    if (continued && (head.status != 206 || resumeFrom == 0 || plan.offset != resumeFrom || !expected.sizeNamed ||
+                      plan.offset + plan.length != expected.size))
         std::abort();
-    if (expected.sizeNamed && plan.length != expected.size)
+    if (!continued && (head.status != 200 || plan.length > cap || (expected.sizeNamed && plan.length != expected.size)))
         std::abort();
 
     // The rest of the input: piece sizes, one byte each, scaled.

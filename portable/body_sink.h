@@ -10,9 +10,11 @@
 class BodySink {
 public:
     virtual ~BodySink() = default;
-    // The reply's head was accepted; `total` is the body's expected length,
-    // 0 when unknown. Called once per fetch, before any bytes.
-    virtual Failure begin(uint64_t total) = 0;
+    // The reply's head was accepted. The body continues the resource from
+    // `offset` (0: it is the whole resource, and anything stored before is
+    // dropped); `total` is the whole resource's expected length, 0 when
+    // unknown. Called once per fetch, before any bytes.
+    virtual Failure begin(uint64_t offset, uint64_t total) = 0;
     virtual Failure write(const char* data, size_t length) = 0;
 };
 
@@ -20,7 +22,7 @@ public:
 class MemorySink : public BodySink {
 public:
     explicit MemorySink(size_t capacity) : capacity_(capacity) {}
-    Failure begin(uint64_t total) override;
+    Failure begin(uint64_t offset, uint64_t total) override;
     Failure write(const char* data, size_t length) override;
     const std::string& bytes() const { return bytes_; }
 

@@ -54,6 +54,10 @@ std::string Explain(const Failure& f)
     case Reason::VersionWriteFailed: return "launcherVersion.txt could not be written";
     case Reason::PackageMissing: return "the package could not be opened (error " + Number(f.a) + ")";
     case Reason::PackageStartFailed: return "the package could not be started (error " + Number(f.a) + ")";
+    case Reason::SpeedTooLow:
+        return "only " + Number(f.a) + " bytes arrived in the last " + Number(f.b) + " ms";
+    case Reason::RangeRefused:
+        return "the server answered the range request with status " + Number(f.a) + " and no fitting Content-Range";
     }
     return "unknown";
 }
@@ -102,6 +106,8 @@ const char* ReasonName(Reason reason)
     case Reason::VersionWriteFailed: return "version-write-failed";
     case Reason::PackageMissing: return "package-missing";
     case Reason::PackageStartFailed: return "package-start-failed";
+    case Reason::SpeedTooLow: return "speed-too-low";
+    case Reason::RangeRefused: return "range-refused";
     }
     return "unknown";
 }

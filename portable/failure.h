@@ -53,6 +53,9 @@ enum class Reason {
     // Installer.
     PackageMissing,           // a = Win32 error of the open
     PackageStartFailed,       // a = Win32 error of the start
+    // Slow and interrupted transfers.
+    SpeedTooLow,              // a = bytes in the last window, b = the window in milliseconds
+    RangeRefused,             // a = HTTP status of the answer to a range request
 };
 
 struct Failure {

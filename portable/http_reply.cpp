@@ -13,6 +13,8 @@
      Content-Length      decimal digits; every copy must agree
      Transfer-Encoding   any: we ask with HTTP/1.0, so no coding is expected
      Content-Encoding    anything but "identity": no coding was asked for
+     Content-Range       "bytes" SP FIRST "-" LAST "/" TOTAL, decimal; read for
+                         a 206 only, and any other form counts as absent
    A line without a colon is skipped. A NUL byte anywhere, a line not ended by
    CR LF, a lone CR or LF, or a malformed or conflicting length fails the head: a reply like
    that is nothing to trust. */
@@ -44,6 +46,26 @@ void TrimBlanks(const char*& value, size_t& length)
         --length;
 }
 
+// "bytes FIRST-LAST/TOTAL" with FIRST <= LAST < TOTAL; false for anything
+// else, "bytes */TOTAL" included.
+bool ParseContentRange(const char* value, size_t length, uint64_t& first, uint64_t& last, uint64_t& total)
+{
+    if (length < 6 || std::memcmp(value, "bytes ", 6) != 0)
+        return false;
+    const char* end = value + length;
+    const char* p = value + 6;
+    const char* dash = static_cast<const char*>(std::memchr(p, '-', static_cast<size_t>(end - p)));
+    if (dash == nullptr)
+        return false;
+    const char* slash = static_cast<const char*>(std::memchr(dash, '/', static_cast<size_t>(end - dash)));
+    if (slash == nullptr)
+        return false;
+    return ParseDecimal(p, static_cast<size_t>(dash - p), UINT64_MAX, first) &&
+           ParseDecimal(dash + 1, static_cast<size_t>(slash - dash - 1), UINT64_MAX, last) &&
+           ParseDecimal(slash + 1, static_cast<size_t>(end - slash - 1), UINT64_MAX, total) && first <= last &&
+           last < total;
+}
+
 bool ReadField(const char* name, size_t nameLength, const char* value, size_t valueLength, ReplyHead& head)
 {
     TrimBlanks(value, valueLength);
@@ -60,6 +82,9 @@ bool ReadField(const char* name, size_t nameLength, const char* value, size_t va
     } else if (EqualsIgnoringCase(name, nameLength, "content-encoding")) {
         if (!EqualsIgnoringCase(value, valueLength, "identity"))
             head.hasContentCoding = true;
+    } else if (EqualsIgnoringCase(name, nameLength, "content-range")) {
+        head.hasContentRange =
+            ParseContentRange(value, valueLength, head.rangeFirst, head.rangeLast, head.rangeTotal);
     }
     return true;
 }
@@ -79,7 +104,7 @@ bool ParseReplyHead(const char* head, size_t length, ReplyHead& parsed)
 {
     if (std::memchr(head, '\0', length) != nullptr)
         return false;
-    ReplyHead result = {0, false, 0, false, false};
+    ReplyHead result = {0, false, 0, false, false, false, 0, 0, 0};
     size_t lineStart = 0;
     bool statusLine = true;
     while (lineStart < length) {
@@ -116,8 +141,39 @@ bool ParseReplyHead(const char* head, size_t length, ReplyHead& parsed)
     return true;
 }
 
-Failure PlanBody(const ReplyHead& head, uint64_t cap, const BodyExpectation& expected, BodyPlan& plan)
+namespace {
+
+// A 206 continues the kept bytes only when it holds exactly the rest of the
+// resource the record names.
+Failure PlanRest(const ReplyHead& head, uint64_t cap, const BodyExpectation& expected, uint64_t resumeFrom,
+                 BodyPlan& plan)
 {
+    const uint64_t size = expected.size;
+    if (!expected.sizeNamed || resumeFrom >= size || !head.hasContentRange || head.rangeFirst != resumeFrom ||
+        head.rangeLast != size - 1 || head.rangeTotal != size)
+        return Fail(Reason::RangeRefused, static_cast<uint64_t>(head.status));
+    const uint64_t rest = size - resumeFrom;
+    if (head.hasContentLength && head.contentLength != rest)
+        return Fail(Reason::RangeRefused, static_cast<uint64_t>(head.status));
+    if (head.hasTransferEncoding)
+        return Fail(Reason::TransferCodingRefused);
+    if (head.hasContentCoding)
+        return Fail(Reason::ContentCodingRefused);
+    if (size > cap)
+        return Fail(Reason::LengthOverCap, size, cap);
+    plan = BodyPlan{head.hasContentLength, !head.hasContentLength, rest, size, resumeFrom};
+    return kSuccess;
+}
+
+}  // namespace
+
+Failure PlanBody(const ReplyHead& head, uint64_t cap, const BodyExpectation& expected, uint64_t resumeFrom,
+                 BodyPlan& plan)
+{
+    if (resumeFrom > 0 && head.status == 206)
+        return PlanRest(head, cap, expected, resumeFrom, plan);
+    if (resumeFrom > 0 && head.status != 200)
+        return Fail(Reason::RangeRefused, static_cast<uint64_t>(head.status));
     if (head.status != 200)
         return Fail(Reason::StatusRefused, static_cast<uint64_t>(head.status));
     if (head.hasTransferEncoding)
@@ -131,16 +187,16 @@ Failure PlanBody(const ReplyHead& head, uint64_t cap, const BodyExpectation& exp
         // refused before a byte of it is stored.
         if (expected.sizeNamed && head.contentLength != expected.size)
             return Fail(Reason::LengthDisagrees, head.contentLength, expected.size);
-        plan = BodyPlan{true, false, head.contentLength, head.contentLength};
+        plan = BodyPlan{true, false, head.contentLength, head.contentLength, 0};
         return kSuccess;
     }
     if (expected.sizeNamed) {
         if (expected.size > cap)
             return Fail(Reason::LengthOverCap, expected.size, cap);
-        plan = BodyPlan{false, true, expected.size, expected.size};
+        plan = BodyPlan{false, true, expected.size, expected.size, 0};
         return kSuccess;
     }
-    plan = BodyPlan{false, false, cap, 0};
+    plan = BodyPlan{false, false, cap, 0, 0};
     return kSuccess;
 }
 

@@ -16,6 +16,10 @@ struct ReplyHead {
     uint64_t contentLength;
     bool hasTransferEncoding;
     bool hasContentCoding;  // a Content-Encoding other than identity
+    bool hasContentRange;   // a well-formed "bytes FIRST-LAST/TOTAL"
+    uint64_t rangeFirst;
+    uint64_t rangeLast;
+    uint64_t rangeTotal;
 };
 
 // Reads a complete head (status line through the empty line). False when it
@@ -27,12 +31,18 @@ struct BodyPlan {
     bool endsAtLength;  // Content-Length: exactly `length` bytes, the rest is not the body
     bool mustFill;      // ends at the close, and must then hold exactly `length` bytes
     uint64_t length;    // the body's length, or the most it may hold when it ends at the close
-    uint64_t total;     // the expected length for the percentage; 0 when unknown
+    uint64_t total;     // the whole resource's expected length, for the percentage; 0 when unknown
+    uint64_t offset;    // where in the resource the body begins: the resumed offset, or 0
 };
 
 // Judges an accepted head against the caps and what the record expects;
-// fills `plan` when the body may be read.
-Failure PlanBody(const ReplyHead& head, uint64_t cap, const BodyExpectation& expected, BodyPlan& plan);
+// fills `plan` when the body may be read. `resumeFrom` above 0 means the
+// request asked for the bytes from there on (which needs a named size): a
+// 206 whose Content-Range is exactly the rest continues them, a 200 starts
+// over, and any other answer is refused as RangeRefused, so the caller can
+// start over with a plain request.
+Failure PlanBody(const ReplyHead& head, uint64_t cap, const BodyExpectation& expected, uint64_t resumeFrom,
+                 BodyPlan& plan);
 
 // Of `arrived` bytes that came after `received` body bytes, how many belong
 // to the body (`take`); a failure when they run past what may come.

@@ -46,7 +46,9 @@ ProgressPacer StartProgressPacer(uint64_t nowMs)
 
 bool ShouldShowProgress(ProgressPacer& pacer, int percent, uint64_t nowMs)
 {
-    if (percent == pacer.shownPercent || nowMs - pacer.shownAtMs < kProgressIntervalMs)
+    // Never back: a shorter line would leave a character of the longer one
+    // behind, and a restarted download must not seem to lose ground.
+    if (percent <= pacer.shownPercent || nowMs - pacer.shownAtMs < kProgressIntervalMs)
         return false;
     pacer.shownPercent = percent;
     pacer.shownAtMs = nowMs;

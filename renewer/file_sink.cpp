@@ -20,30 +20,80 @@ void ClearReadOnly(const char* path)
 
 }  // namespace
 
-FileSink::FileSink(const char* path, ProgressCallback progress) : path_(path), progress_(std::move(progress)) {}
+FileSink::FileSink(const char* path, ProgressCallback progress, bool hash, bool keepOnFailure)
+    : path_(path), progress_(std::move(progress)), hash_(hash), keepOnFailure_(keepOnFailure)
+{
+}
 
 FileSink::~FileSink()
 {
+    hasher_.stop();
     file_.reset();
-    if (created_ && !committed_)
+    if (exists_ && !committed_ && !keepOnFailure_)
         DeleteFileA(path_.c_str());
 }
 
-Failure FileSink::begin(uint64_t total)
+Failure FileSink::openForAppend(uint64_t length)
 {
-    // A new file rather than a truncated one: truncating a large file and
-    // writing it again makes the close flush for a long time under Wine.
-    ClearReadOnly(path_.c_str());
-    DeleteFileA(path_.c_str());
-    file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file_.valid())
+    if (!file_.valid()) {
+        file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file_.valid())
+            return Fail(Reason::ScratchFileFailed, LastError());
+    }
+    LARGE_INTEGER end;
+    LARGE_INTEGER zero = {};
+    if (!SetFilePointerEx(file_.get(), zero, &end, FILE_END))
         return Fail(Reason::ScratchFileFailed, LastError());
-    created_ = true;
-    received_ = 0;
-    total_ = total;
+    if (static_cast<uint64_t>(end.QuadPart) != length)
+        return Fail(Reason::ScratchFileFailed, static_cast<uint64_t>(end.QuadPart), length);
+    exists_ = true;
+    size_ = length;
+    if (hash_ && !hasher_.running()) {
+        // The hash starts from the first byte: the kept ones are read back.
+        const Failure failure = hasher_.start(path_);
+        if (failure.failed())
+            return failure;
+        hasher_.advance(size_);
+    }
+    return kSuccess;
+}
+
+Failure FileSink::adopt(uint64_t length)
+{
+    return openForAppend(length);
+}
+
+Failure FileSink::begin(uint64_t offset, uint64_t total)
+{
+    if (offset > 0) {
+        const Failure failure = openForAppend(offset);
+        if (failure.failed())
+            return failure;
+        resumed_ = true;
+    } else {
+        // A new file rather than a truncated one: truncating a large file and
+        // writing it again makes the close flush for a long time under Wine.
+        hasher_.stop();
+        file_.reset();
+        ClearReadOnly(path_.c_str());
+        DeleteFileA(path_.c_str());
+        file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file_.valid())
+            return Fail(Reason::ScratchFileFailed, LastError());
+        exists_ = true;
+        size_ = 0;
+        resumed_ = false;
+        if (hash_) {
+            const Failure failure = hasher_.start(path_);
+            if (failure.failed())
+                return failure;
+        }
+    }
     if (progress_)
-        progress_(0, total_);
+        progress_(size_, total);
+    total_ = total;
     return kSuccess;
 }
 
@@ -56,19 +106,23 @@ Failure FileSink::write(const char* data, size_t length)
             return Fail(Reason::ScratchWriteFailed, LastError());
         data += written;
         length -= written;
-        received_ += written;
+        size_ += written;
     }
+    if (hash_)
+        hasher_.advance(size_);
     if (progress_)
-        progress_(received_, total_);
+        progress_(size_, total_);
     return kSuccess;
 }
 
-Failure FileSink::finish()
+Failure FileSink::finish(unsigned char digest[32])
 {
     // No FlushFileBuffers: the bytes need to reach the file, not the disk,
     // and forcing a large file to the disk would cost seconds.
     if (!CloseHandle(file_.release()))
         return Fail(Reason::ScratchWriteFailed, LastError());
+    if (hash_)
+        return hasher_.finish(digest);
     return kSuccess;
 }
 
@@ -79,4 +133,15 @@ Failure FileSink::commitTo(const char* finalPath)
         return Fail(Reason::PackageRenameFailed, LastError());
     committed_ = true;
     return kSuccess;
+}
+
+void FileSink::discard()
+{
+    hasher_.stop();
+    file_.reset();
+    if (exists_)
+        DeleteFileA(path_.c_str());
+    exists_ = false;
+    size_ = 0;
+    resumed_ = false;
 }

@@ -2,6 +2,7 @@
 
 #include "http_reply.h"
 #include "http_request.h"
+#include "speed_floor.h"
 #include "win32_holders.h"
 
 #include <cstring>
@@ -24,6 +25,15 @@ timeval ToTimeval(uint32_t milliseconds)
     tv.tv_sec = static_cast<long>(milliseconds / 1000);
     tv.tv_usec = static_cast<long>((milliseconds % 1000) * 1000);
     return tv;
+}
+
+// A large fixed receive buffer. With the kernel's automatic sizing, some
+// transfers fall into a mode of many small receives, and under Wine every
+// receive is a round trip to its server.
+void SetReceiveBuffer(SOCKET socket)
+{
+    const int size = 8 * 1024 * 1024;
+    setsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
 }
 
 Failure Resolve(const HttpTarget& target, sockaddr_in& address)
@@ -87,25 +97,20 @@ Failure SendAll(SOCKET socket, const std::string& data)
     return kSuccess;
 }
 
-// recv that gives up when no data arrives for `idleTimeoutMs`: a server that
-// accepts and then goes silent must not hold the player forever. `received`
-// is 0 when the server closed the connection.
-Failure ReceiveWithTimeout(SOCKET socket, char* buffer, size_t capacity, uint32_t idleTimeoutMs, size_t& received)
+// A blocking recv bounded by SO_RCVTIMEO. Not select followed by recv: under
+// Wine the select consumes a reset and the recv then reports a clean close,
+// so a truncated body would pass as whole. `received` is 0 when the server
+// closed the connection.
+Failure Receive(SOCKET socket, char* buffer, size_t capacity, uint32_t idleTimeoutMs, size_t& received)
 {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socket, &readable);
-    timeval timeout = ToTimeval(idleTimeoutMs);
-    const int ready = select(0, &readable, nullptr, nullptr, &timeout);
-    if (ready == 0)
-        return Fail(Reason::ReceiveTimedOut, idleTimeoutMs);
-    if (ready < 0)
-        return Fail(Reason::ReceiveFailed, LastSocketError());
     const int n = recv(socket, buffer, static_cast<int>(capacity), 0);
-    if (n < 0) {
+    if (n == SOCKET_ERROR) {
         const int error = WSAGetLastError();
-        return error == WSAECONNRESET ? Fail(Reason::ConnectionReset)
-                                      : Fail(Reason::ReceiveFailed, static_cast<uint64_t>(error));
+        if (error == WSAETIMEDOUT)
+            return Fail(Reason::ReceiveTimedOut, idleTimeoutMs);
+        if (error == WSAECONNRESET || error == WSAECONNABORTED)
+            return Fail(Reason::ConnectionReset);
+        return Fail(Reason::ReceiveFailed, static_cast<uint64_t>(error));
     }
     received = static_cast<size_t>(n);
     return kSuccess;
@@ -122,8 +127,7 @@ Failure ReceiveHead(SOCKET socket, char* buffer, uint32_t idleTimeoutMs, size_t&
         if (filled == kReceiveBufferSize)
             return Fail(Reason::HeadTooLarge, filled);
         size_t n = 0;
-        const Failure failure =
-            ReceiveWithTimeout(socket, buffer + filled, kReceiveBufferSize - filled, idleTimeoutMs, n);
+        const Failure failure = Receive(socket, buffer + filled, kReceiveBufferSize - filled, idleTimeoutMs, n);
         if (failure.failed())
             return failure;
         if (n == 0)
@@ -154,7 +158,7 @@ Failure StoreBody(const BodyPlan& plan, const char* data, size_t length, uint64_
 }  // namespace
 
 Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const BodyExpectation& expected,
-                  BodySink& sink)
+                  uint64_t resumeFrom, BodySink& sink)
 {
     WinsockSession winsock;
     if (!winsock.started())
@@ -167,10 +171,17 @@ Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const Bod
     ScopedSocket socket(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     if (!socket.valid())
         return Fail(Reason::SocketFailed, LastSocketError());
+    SetReceiveBuffer(socket.get());
     failure = ConnectWithTimeout(socket.get(), address, limits.connectTimeoutMs);
     if (failure.failed())
         return failure;
-    failure = SendAll(socket.get(), ComposeRequest(target.host, target.path));
+    // A server that accepts and then goes silent must not hold the player
+    // forever: every receive waits at most the idle bound.
+    const DWORD idleTimeout = limits.idleTimeoutMs;
+    if (setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&idleTimeout),
+                   sizeof idleTimeout) != 0)
+        return Fail(Reason::SocketFailed, LastSocketError());
+    failure = SendAll(socket.get(), ComposeRequest(target.host, target.path, resumeFrom));
     if (failure.failed())
         return failure;
 
@@ -186,23 +197,29 @@ Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const Bod
     if (!ParseReplyHead(buffer.get(), headEnd, head))
         return Fail(Reason::MalformedHead);
     BodyPlan plan;
-    failure = PlanBody(head, limits.bodyCap, expected, plan);
+    failure = PlanBody(head, limits.bodyCap, expected, resumeFrom, plan);
     if (failure.failed())
         return failure;
 
-    failure = sink.begin(plan.total);
+    failure = sink.begin(plan.offset, plan.total);
     if (failure.failed())
         return failure;
+    SpeedWindow speed = StartSpeedWindow(limits.floorBytes, limits.floorWindowMs, GetTickCount64());
     uint64_t received = 0;
     failure = StoreBody(plan, buffer.get() + headEnd, filled - headEnd, received, sink);
+    CountBytes(speed, GetTickCount64(), filled - headEnd);
     while (!failure.failed() && !BodyComplete(plan, received)) {
         size_t n = 0;
-        failure = ReceiveWithTimeout(socket.get(), buffer.get(), kReceiveBufferSize, limits.idleTimeoutMs, n);
+        failure = Receive(socket.get(), buffer.get(), kReceiveBufferSize, limits.idleTimeoutMs, n);
         if (failure.failed())
             break;
         if (n == 0)
             return JudgeBodyAtClose(plan, received);
         failure = StoreBody(plan, buffer.get(), n, received, sink);
+        const uint64_t now = GetTickCount64();
+        CountBytes(speed, now, n);
+        if (!failure.failed() && !BodyComplete(plan, received))
+            failure = JudgeSpeed(speed, now);
     }
     return failure;
 }

@@ -14,6 +14,8 @@ struct HttpTarget {
 
 // Fetches the target with one HTTP/1.0 GET over a fresh connection and hands
 // the body to `sink`. Succeeds only when a 200 reply passed every rule of the
-// body (its caps, the size expected) and arrived whole.
+// body (its caps, the size expected) and arrived whole. With `resumeFrom`
+// above 0, asks for the bytes from there on; a 206 that fits continues them
+// (see PlanBody).
 Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const BodyExpectation& expected,
-                  BodySink& sink);
+                  uint64_t resumeFrom, BodySink& sink);

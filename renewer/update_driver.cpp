@@ -2,12 +2,11 @@
 
 #include "console.h"
 #include "diagnosis.h"
-#include "file_sink.h"
 #include "game_paths.h"
 #include "http_fetch.h"
 #include "launcher_probe.h"
 #include "messages.h"
-#include "package_verify.h"
+#include "package_download.h"
 #include "progress_display.h"
 #include "update_files.h"
 
@@ -50,31 +49,22 @@ int ReportConfigurationFailure(const Failure& failure)
     return FailWithMessage(kConfigurationFailedMessage);
 }
 
-// Fetches the package into its scratch file, checks it there and only then
-// gives it the package's name: Installer's path never holds a file that
-// failed a check, and an earlier package stays as it was on every failure.
-Failure DownloadPackage(const ServerAddress& server, const VersionInfo& remote, ProgressDisplay& progress)
+// Fetches the package from the record's server, checks it and gives it the
+// package's name; the progress line follows the scratch file.
+Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, ProgressDisplay& progress)
 {
-    const PackageCheck& check = remote.package;
-    // A record whose package size or hash cannot be read vouches for nothing.
-    if (check.malformed)
-        return Fail(Reason::PackageKeyMalformed);
-    FileSink sink(kPackageScratchPath,
-                  [&progress](uint64_t received, uint64_t total) { progress.show(received, total); });
     const HttpTarget target = {server.host, server.port, remote.remoteLatestLauncherUrl};
-    const BodyExpectation expected = {check.sizeNamed, check.size};
-    Failure failure = FetchBody(target, kPackageFetchLimits, expected, sink);
-    if (!failure.failed())
-        failure = sink.finish();
-    if (failure.failed()) {
-        progress.interrupt();
-        return failure;
-    }
-    progress.finish();
-    failure = VerifyPackageFile(sink.path().c_str(), check);
+    const BodyExpectation expected = {remote.package.sizeNamed, remote.package.size};
+    const Failure failure = DownloadPackage(
+        remote.package,
+        [&](uint64_t resumeFrom, BodySink& sink) {
+            return FetchBody(target, kPackageFetchLimits, expected, resumeFrom, sink);
+        },
+        [&progress](uint64_t received, uint64_t total) { progress.show(received, total); },
+        [&progress]() { progress.finish(); });
     if (failure.failed())
-        return failure;
-    return sink.commitTo(kPackagePath);
+        progress.interrupt();
+    return failure;
 }
 
 }  // namespace
@@ -112,7 +102,7 @@ int RunUpdate()
     ConsoleWrite(kVerifyingMessage);
     ConsoleWrite(kBuildingMessage);
     ProgressDisplay progress;
-    failure = DownloadPackage(server, remote, progress);
+    failure = FetchPackage(server, remote, progress);
     if (failure.failed()) {
         Diagnose("package", failure);
         return FailWithMessage(kUpdateFailedMessage);

@@ -3,6 +3,7 @@
 #include "body_sink.h"
 #include "game_paths.h"
 #include "http_fetch.h"
+#include "retrying_fetch.h"
 #include "text_mode.h"
 
 #include <fstream>
@@ -56,9 +57,11 @@ Failure WriteLocalVersion(const std::string& version)
 
 Failure FetchVersionInfo(const ServerAddress& address, VersionInfo& info)
 {
+    // The record is small: a retry simply fetches it again.
     MemorySink record(static_cast<size_t>(kRecordFetchLimits.bodyCap));
     const HttpTarget target = {address.host, address.port, kVersionRecordRequestPath};
-    const Failure failure = FetchBody(target, kRecordFetchLimits, kNothingExpected, record);
+    const Failure failure = FetchWithRetries(
+        "record", [&](int) { return FetchBody(target, kRecordFetchLimits, kNothingExpected, 0, record); });
     if (failure.failed())
         return failure;
     return ParseVersionRecord(record.bytes().data(), record.bytes().size(), info);

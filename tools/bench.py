@@ -1,21 +1,33 @@
 #!/usr/bin/env python3
-"""Measures Renewer on local servers (127.0.0.1) and prints the figures:
+"""Measures Renewer against curl on local servers (127.0.0.1) and prints the figures.
 
-  - a 256 MiB package downloaded by Renewer.exe under Wine, against the same
-    file fetched by curl: median of 5 runs each, and the ratio. Renewer's
-    download time is its whole run less the same run with a one-byte package
-    (Wine's process start, the version record, Installer's start), so only
-    the download is compared; the whole run is printed too;
-  - Renewer's peak resident memory during that download (VmHWM);
+  - nginx (sendfile on) serving a 256 MiB package: curl and Renewer.exe under
+    Wine in interleaved pairs, curl writing a new file each run. The clock is
+    nginx's own $request_time of the package request, the same for both
+    clients. Renewer's whole update run is split into its phases, read off
+    nginx's log ($msec, $request_time) and the process's start and end:
+      launch       Renewer started -> the record's request began (Wine's start,
+                   the local files, the connection)
+      record       the record's request
+      to package   the record's end -> the package's request began (parsing,
+                   the console, the scratch file)
+      transfer     the package's request
+      after        the package's end -> Renewer exited (the size and hash
+                   check, the rename, Installer's start, the version file,
+                   the console's last line)
+    once with a record naming no hash and once with size and SHA-256;
+  - Python's http.server serving the same package: the same pairs, timed
+    from outside (Python's server is slower than either client, so this
+    ratio measures the server more than the clients);
+  - Renewer's peak resident memory during a download (VmHWM);
   - the current path (Renewer's start to the launcher's start) against
-    starting the launcher stand-in directly under Wine: median of 5, and the
-    difference.
+    starting the launcher stand-in directly under Wine.
 
 Run through tools/bench.sh, which builds first.
 """
+import hashlib
 import os
 import shutil
-import socket
 import statistics
 import subprocess
 import sys
@@ -24,29 +36,45 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
+from nginx_server import Nginx, free_port, wait_listening  # noqa: E402
 from wine_env import WineEnv  # noqa: E402
 
-RUNS = 5
+PAIRS = 9
 PACKAGE_MIB = 256
 BENCH = os.path.join(ROOT, "build", "bench")
 BUILD = os.path.join(ROOT, "build", "win-i686")
 STANDIN = os.path.join(BUILD, "tests", "tools", "standin.exe")
-RECORD = b"latestVersion=2.0.0\r\nremoteLatestLauncherUrl=/launcher/setup.exe\r\n"
+PACKAGE_URL_PATH = "/launcher/setup.exe"
+PHASES = ("launch", "record", "to package", "transfer", "after")
 
 
-def make_www(name, package_bytes):
-    """A served folder with the version record and a package of that size."""
+def make_package(path, size):
+    """A package of `size` bytes that begins like an executable."""
+    if os.path.exists(path) and os.path.getsize(path) == size:
+        return
+    block = bytearray(os.urandom(1 << 20))
+    block[:2] = b"MZ"
+    with open(path, "wb") as f:
+        for _ in range(size // len(block)):
+            f.write(block)
+
+
+def make_www(name, package_bytes, hashed):
     www = os.path.join(BENCH, name)
     package = os.path.join(www, "launcher", "setup.exe")
     os.makedirs(os.path.dirname(package), exist_ok=True)
-    if not os.path.exists(package) or os.path.getsize(package) != package_bytes:
-        block = os.urandom(min(package_bytes, 1 << 20))
-        with open(package, "wb") as f:
-            for _ in range(package_bytes // len(block)):
-                f.write(block)
+    make_package(package, package_bytes)
+    record = b"latestVersion=2.0.0\r\nremoteLatestLauncherUrl=" + PACKAGE_URL_PATH.encode() + b"\r\n"
+    if hashed:
+        digest = hashlib.sha256()
+        with open(package, "rb") as f:
+            for block in iter(lambda: f.read(1 << 20), b""):
+                digest.update(block)
+        record += b"remoteLatestLauncherSize=%d\r\nremoteLatestLauncherSha256=%s\r\n" % (
+            package_bytes, digest.hexdigest().encode())
     with open(os.path.join(www, "remoteLauncherVersion.config"), "wb") as f:
-        f.write(RECORD)
-    return www, package
+        f.write(record)
+    return www
 
 
 def make_game(name, port, version):
@@ -87,9 +115,10 @@ def vm_hwm_kib(pid):
     return 0
 
 
-def run_renewer(wine, game, watch_memory):
-    """Runs Renewer to its end; returns (seconds, peak resident KiB)."""
-    began = time.monotonic()
+def run_renewer(wine, game, watch_memory=False):
+    """Runs Renewer to its end; returns (start, end, peak resident KiB), the
+    times as epoch seconds to compare with nginx's log."""
+    began = time.time()
     proc = subprocess.Popen(["wine", "Renewer.exe"], cwd=game, env=wine.env(trace=False),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     peak, pids = 0, []
@@ -100,33 +129,77 @@ def run_renewer(wine, game, watch_memory):
         peak = max([peak] + [vm_hwm_kib(p) for p in pids])
         time.sleep(0.05)
     proc.wait()
-    elapsed = time.monotonic() - began
+    ended = time.time()
     if proc.returncode != 0:
-        raise RuntimeError("Renewer failed with %d" % proc.returncode)
-    return elapsed, peak
+        raise RuntimeError("Renewer failed with %d in %s" % (proc.returncode, game))
+    return began, ended, peak
 
 
-def bench_download(wine, port, small_port, package):
-    curl_times = []
-    target = os.path.join(BENCH, "curl.out")
-    for _ in range(RUNS):
-        began = time.monotonic()
-        subprocess.run(["curl", "-s", "-f", "-o", target, "http://127.0.0.1:%d/launcher/setup.exe" % port],
-                       check=True)
-        curl_times.append(time.monotonic() - began)
-    if os.path.getsize(target) != os.path.getsize(package):
-        raise RuntimeError("curl's copy is incomplete")
+def run_curl(port, target):
+    if os.path.exists(target):
+        os.remove(target)  # a new file each run, as Renewer writes one
+    began = time.monotonic()
+    subprocess.run(["curl", "-s", "-f", "-o", target, "http://127.0.0.1:%d%s" % (port, PACKAGE_URL_PATH)],
+                   check=True)
+    return time.monotonic() - began
 
-    whole, baseline, peaks = [], [], []
-    for _ in range(RUNS):
-        game = make_game("download", port, b"1.0.0")
-        elapsed, peak = run_renewer(wine, game, watch_memory=True)
-        if os.path.getsize(os.path.join(game, "tempKestrova2013New.exe")) != os.path.getsize(package):
-            raise RuntimeError("the package arrived incomplete")
-        whole.append(elapsed)
-        peaks.append(peak)
-        baseline.append(run_renewer(wine, make_game("download", small_port, b"1.0.0"), watch_memory=False)[0])
-    return curl_times, whole, baseline, peaks
+
+def nginx_requests(nginx, since):
+    """[(path, start, seconds)] of the requests logged after entry `since`."""
+    out = []
+    for line in nginx.log()[since:]:
+        path = line[0].split(" ")[1]
+        end, seconds = float(line[3]), float(line[4])
+        out.append((path, end - seconds, seconds))
+    return out
+
+
+def bench_nginx(wine, hashed):
+    www = make_www("www-hashed" if hashed else "www", PACKAGE_MIB << 20, hashed)
+    package_size = os.path.getsize(os.path.join(www, "launcher", "setup.exe"))
+    curl_t, renewer_t, ratios, phases, peaks = [], [], [], {p: [] for p in PHASES}, []
+    with Nginx(os.path.join(BENCH, "nginx-hashed" if hashed else "nginx-plain"), www) as nginx:
+        for _ in range(PAIRS):
+            seen = len(nginx.log())
+            run_curl(nginx.port, os.path.join(BENCH, "curl.out"))
+            curl_s = nginx_requests(nginx, seen)[0][2]
+            seen = len(nginx.log())
+            game = make_game("download", nginx.port, b"1.0.0")
+            began, ended, peak = run_renewer(wine, game, watch_memory=True)
+            if os.path.getsize(os.path.join(game, "tempKestrova2013New.exe")) != package_size:
+                raise RuntimeError("the package arrived incomplete")
+            requests = nginx_requests(nginx, seen)
+            (_, record_start, record_s), (_, package_start, package_s) = requests
+            curl_t.append(curl_s)
+            renewer_t.append(package_s)
+            ratios.append(package_s / curl_s)
+            peaks.append(peak)
+            for name, seconds in zip(PHASES, (record_start - began, record_s,
+                                              package_start - (record_start + record_s), package_s,
+                                              ended - (package_start + package_s))):
+                phases[name].append(seconds)
+            phases.setdefault("whole run", []).append(ended - began)
+    return curl_t, renewer_t, ratios, phases, peaks
+
+
+def bench_python(wine):
+    www = make_www("www", PACKAGE_MIB << 20, False)
+    port = free_port()
+    log = os.path.join(BENCH, "python-server.log")
+    with open(log, "wb") as out:
+        server = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(port)],
+                                  cwd=www, stdout=out, stderr=out)
+    curl_t, whole_t = [], []
+    try:
+        wait_listening(port, server, "http.server", log)
+        for _ in range(PAIRS):
+            curl_t.append(run_curl(port, os.path.join(BENCH, "curl.out")))
+            began, ended, _ = run_renewer(wine, make_game("download", port, b"1.0.0"))
+            whole_t.append(ended - began)
+    finally:
+        server.terminate()
+        server.wait()
+    return curl_t, whole_t
 
 
 def wait_for(path, began, limit=30):
@@ -137,68 +210,63 @@ def wait_for(path, began, limit=30):
     return time.monotonic() - began
 
 
-def bench_current_path(wine, port):
+def bench_current_path(wine):
+    www = make_www("www-small", 1 << 20, False)
     via_renewer, direct = [], []
     env = wine.env(trace=False)
     quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
-    for _ in range(RUNS):
-        game = make_game("current", port, RECORD.split(b"\r\n")[0].split(b"=")[1])
-        log = os.path.join(game, "Bin", "Portico.exe.log")
-        began = time.monotonic()
-        proc = subprocess.Popen(["wine", "Renewer.exe"], cwd=game, env=env, **quiet)
-        via_renewer.append(wait_for(log, began))
-        proc.wait()
-        os.remove(log)
-        began = time.monotonic()
-        proc = subprocess.Popen(["wine", ".\\Bin\\Portico.exe", "-popupwindow"], cwd=game, env=env, **quiet)
-        direct.append(wait_for(log, began))
-        proc.wait()
+    with Nginx(os.path.join(BENCH, "nginx-current"), www) as nginx:
+        for _ in range(PAIRS):
+            game = make_game("current", nginx.port, b"2.0.0")
+            log = os.path.join(game, "Bin", "Portico.exe.log")
+            began = time.monotonic()
+            proc = subprocess.Popen(["wine", "Renewer.exe"], cwd=game, env=env, **quiet)
+            via_renewer.append(wait_for(log, began))
+            proc.wait()
+            os.remove(log)
+            began = time.monotonic()
+            proc = subprocess.Popen(["wine", ".\\Bin\\Portico.exe", "-popupwindow"], cwd=game, env=env, **quiet)
+            direct.append(wait_for(log, began))
+            proc.wait()
     return via_renewer, direct
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def main():
     os.makedirs(BENCH, exist_ok=True)
     wine = WineEnv(os.path.join(BENCH, "wine"))
     wine.setup()
-    servers = []
     try:
-        www, package = make_www("www", PACKAGE_MIB << 20)
-        small_www, _ = make_www("www-small", 1)
-        port, small_port = free_port(), free_port()
-        for p, folder in ((port, www), (small_port, small_www)):
-            servers.append(subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(p)],
-                                            cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        time.sleep(1)
-        curl_t, whole_t, baseline_t, peaks = bench_download(wine, port, small_port, package)
-        via, direct = bench_current_path(wine, port)
+        plain = bench_nginx(wine, hashed=False)
+        hashed = bench_nginx(wine, hashed=True)
+        python_curl, python_whole = bench_python(wine)
+        via, direct = bench_current_path(wine)
     finally:
-        for server in servers:
-            server.terminate()
-            server.wait()
         wine.teardown()
 
     med = statistics.median
-    download = med(whole_t) - med(baseline_t)
     cpu = open("/proc/cpuinfo").read().split("model name")[1].split("\n")[0].strip(": \t")
     print("machine: %s, %d cores, %s" % (os.uname().machine, os.cpu_count(), cpu))
-    print("download of %d MiB from Python's http.server on 127.0.0.1, median of %d:" % (PACKAGE_MIB, RUNS))
-    print("  curl                    %.3f s  (%.0f MiB/s)" % (med(curl_t), PACKAGE_MIB / med(curl_t)))
-    print("  Renewer (download only) %.3f s  (%.0f MiB/s)" % (download, PACKAGE_MIB / download))
-    print("  Renewer (whole run)     %.3f s, of which %.3f s without the download" % (med(whole_t), med(baseline_t)))
-    print("  ratio Renewer/curl      %.2f" % (download / med(curl_t)))
-    print("  Renewer peak resident memory: %.1f MiB (largest of %d runs)" % (max(peaks) / 1024.0, RUNS))
-    print("current path, start to launcher start, median of %d:" % RUNS)
-    print("  via Renewer.exe         %.3f s" % med(via))
-    print("  launcher directly       %.3f s" % med(direct))
-    print("  added by Renewer        %.3f s" % (med(via) - med(direct)))
+    print("%d MiB package from nginx on 127.0.0.1, %d interleaved pairs, nginx's $request_time, medians:"
+          % (PACKAGE_MIB, PAIRS))
+    for title, (curl_t, renewer_t, ratios, phases, peaks) in (("record names no hash", plain),
+                                                             ("record names size and SHA-256", hashed)):
+        print("  %s:" % title)
+        print("    curl transfer            %.3f s" % med(curl_t))
+        print("    Renewer transfer         %.3f s" % med(renewer_t))
+        print("    ratio per pair           %.2f (range %.2f to %.2f)" % (med(ratios), min(ratios), max(ratios)))
+        for name in PHASES:
+            print("    phase %-18s %.3f s" % (name, med(phases[name])))
+        print("    whole run                %.3f s = %.2f x curl's transfer"
+              % (med(phases["whole run"]), med(phases["whole run"]) / med(curl_t)))
+        print("    peak resident memory     %.1f MiB (largest of %d runs)" % (max(peaks) / 1024.0, PAIRS))
+    print("%d MiB package from Python's http.server, %d interleaved pairs, timed from outside, medians:"
+          % (PACKAGE_MIB, PAIRS))
+    print("  curl                       %.3f s" % med(python_curl))
+    print("  Renewer's whole run        %.3f s" % med(python_whole))
+    print("current path, start to launcher start, median of %d:" % PAIRS)
+    print("  via Renewer.exe            %.3f s" % med(via))
+    print("  launcher directly          %.3f s" % med(direct))
+    print("  added by Renewer           %.3f s" % (med(via) - med(direct)))
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ from wine_env import ConsoleTrace
 IDLE_MS = 1000
 
 
-def fetch(ctx, name, steps, cap=1 << 32, idle_ms=IDLE_MS, existing=None, reason=None):
+def fetch(ctx, name, steps, cap=1 << 32, idle_ms=IDLE_MS, existing=None, reason=None, floor=(0, 0)):
     """Runs fetch_tool against a server replying `steps`; returns its exit
     code, the output file's content (None when absent) and the seconds taken.
     `reason` is the failure the fetch must report, None when it must succeed."""
@@ -22,7 +22,8 @@ def fetch(ctx, name, steps, cap=1 << 32, idle_ms=IDLE_MS, existing=None, reason=
     with ScriptedServer(default=steps) as server:
         began = time.monotonic()
         code = ctx.wine.run([ctx.tool("fetch_tool.exe"), "127.0.0.1", str(server.port), "/p", "out.bin",
-                             "5000", str(idle_ms), str(cap), "0"], cwd=folder, trace_file=trace)
+                             "5000", str(idle_ms), str(cap), str(floor[0]), str(floor[1]), "0"],
+                            cwd=folder, trace_file=trace)
         elapsed = time.monotonic() - began
     content = open(target, "rb").read() if os.path.exists(target) else None
     expect(not os.path.exists(target + ".part"), name + ": scratch file left")
@@ -77,3 +78,22 @@ def fetch_head_filling_the_buffer_fails(ctx):
     steps = [("send", b"HTTP/1.1 200 OK\r\nX-Padding: " + b"a" * (1 << 20) + b"\r\n\r\nbody")]
     code, content, _ = fetch(ctx, "huge-head", steps, reason="head-too-large")
     expect_equal((code, content), (1, None), "head over 1 MiB")
+
+
+@case
+def fetch_speed_floor(ctx):
+    # The floor, scaled down: 4096 bytes in any 3 s. A byte trickle that
+    # never trips the idle bound fails; a slow but steady transfer does not.
+    floor = (4096, 3000)
+    trickle = [("send", b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n")]
+    trickle += [("sleep", 0.4), ("send", b"x" * 100)] * 60
+    code, content, elapsed = fetch(ctx, "floor-trickle", trickle, existing=b"old", floor=floor,
+                                   reason="speed-too-low")
+    expect_equal((code, content), (1, b"old"), "trickle")
+    expect(elapsed < 15, "trickle: took %.1f s" % elapsed)
+    body = PACKAGE[:20000]
+    steady = [("send", b"HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n")]
+    for i in range(0, len(body), 1000):
+        steady += [("sleep", 0.2), ("send", body[i:i + 1000])]
+    code, content, _ = fetch(ctx, "floor-steady", steady, floor=floor)
+    expect_equal((code, content), (0, body), "steady")

@@ -73,7 +73,10 @@ def integrity_refuses_other_packages(ctx):
     for what, extra, reply, requested, reason in cases:
         record = RECORD + extra.encode("latin-1")
         game, server = failed_update_over_earlier_package(ctx, "integrity-bad", record, reply, what, reason)
-        wanted = [request_bytes(VERSION_PATH)] + ([request_bytes(PACKAGE_PATH)] if requested else [])
+        # A body that ended short is tried again, from zero: without a hash
+        # nothing proves two pieces belong together.
+        asked = 4 if reason == "closed-short" else 1 if requested else 0
+        wanted = [request_bytes(VERSION_PATH)] + [request_bytes(PACKAGE_PATH)] * asked
         expect_equal(server.requests, wanted, what + ": requests")
         # The earlier package stays byte for byte: a download that fails a
         # check never takes its name.

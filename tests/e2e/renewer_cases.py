@@ -42,8 +42,12 @@ def expect_equal(actual, wanted, what):
         raise AssertionError("%s: got %r, wanted %r" % (what, actual, wanted))
 
 
-def request_bytes(path, port_host="127.0.0.1"):
-    return b"GET " + path.encode() + b" HTTP/1.0\r\nHost: " + port_host.encode() + b"\r\nConnection: Close\r\n\r\n"
+def request_bytes(path, port_host="127.0.0.1", range_from=None):
+    """The request Renewer sends; with `range_from`, the one that resumes."""
+    head = b"GET " + path.encode() + b" HTTP/1.0\r\nHost: " + port_host.encode() + b"\r\nConnection: Close\r\n"
+    if range_from is not None:
+        head += b"Range: bytes=%d-\r\n" % range_from
+    return head + b"\r\n"
 
 
 def expect_reason(trace, stage, reason, what, program="renewer"):
@@ -100,10 +104,18 @@ def versions_case(ctx, name, record, launcher=True, version=b"1.0.3", routes=Non
     return game, server, result
 
 
-def expect_updated(game, server, result, version, what, package_path=PACKAGE_PATH):
+def expect_updated(game, server, result, version, what, package_path=PACKAGE_PATH, package=PACKAGE,
+                   package_requests=None, diagnoses=()):
+    """A whole update: `package_requests` are the package requests' bytes (one
+    plain request unless given), `diagnoses` the stages of the lines the run
+    wrote (an attempt that was tried again writes one)."""
     expect_equal(result.code, 0, what + ": exit code")
-    expect_equal(server.requests, [request_bytes(VERSION_PATH), request_bytes(package_path)], what + ": requests")
-    expect_equal(game.read("tempKestrova2013New.exe"), PACKAGE, what + ": package file")
+    if server is not None:
+        wanted = [request_bytes(package_path)] if package_requests is None else package_requests
+        expect_equal(server.requests, [request_bytes(VERSION_PATH)] + wanted, what + ": requests")
+    expect_equal(game.read("tempKestrova2013New.exe"), package, what + ": package file")
+    for leftover in ("tempKestrova2013New.exe.part", "tempKestrova2013New.exe.part.note"):
+        expect_equal(game.read(leftover), None, what + ": " + leftover)
     expect_equal(game.read("Bin/launcherVersion.txt"), version, what + ": version file")
     expect_equal(result.trace.writes[:2], [VERIFYING, BUILDING], what + ": waiting lines")
     expect_progress(result.trace.writes[2:], what)
@@ -113,7 +125,7 @@ def expect_updated(game, server, result, version, what, package_path=PACKAGE_PAT
     expect_equal(starts[0][1], ".\\Bin\\Installer.exe", what + ": Installer command line")
     expect_equal(starts[0][2].lower(), game.windows_path().lower(), what + ": Installer directory")
     expect_equal(game.launcher_starts(expect=False), [], what + ": launcher started")
-    expect_equal(result.trace.diagnoses, [], what + ": diagnoses")
+    expect_equal([d.split(": ")[1] for d in result.trace.diagnoses], list(diagnoses), what + ": diagnoses")
 
 
 # --- the outcome table -----------------------------------------------------
@@ -202,7 +214,9 @@ def no_record(ctx):
         expect(time.monotonic() - began < 20, what + ": took %.1f s" % (time.monotonic() - began))
         expect_failure(game, result, CONFIG_FAILED, what, "config", reason)
         expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
-        expect_equal(server.requests, [request_bytes(VERSION_PATH)], what + ": requests")
+        # A connection that dropped is tried again; a reply refused on its merits is not.
+        asked = 4 if reason == "closed-before-head" else 1
+        expect_equal(server.requests, [request_bytes(VERSION_PATH)] * asked, what + ": requests")
         expect_equal(game.files(), ["Bin/Installer.exe", "Bin/Portico.exe", "Bin/config.dat",
                                     "Bin/launcherVersion.txt", "Renewer.exe"], what + ": files")
     # Nothing listens on a port just released: the connection is refused.
@@ -258,6 +272,8 @@ def nothing_to_fetch(ctx):
 def fetch_failed(ctx):
     game, server, result = versions_case(ctx, "fetch-failed", RECORD, routes={VERSION_PATH: ok(RECORD)})
     expect_failure(game, result, UPDATE_FAILED, "fetch failed", "package", "http-status")
+    # Refused on its merits: asked once, not again.
+    expect_equal(len(result.trace.diagnoses), 1, "diagnoses")
     expect_equal(result.trace.writes, [VERIFYING, BUILDING, UPDATE_FAILED], "console text")
     expect_equal(server.requests, [request_bytes(VERSION_PATH), request_bytes(PACKAGE_PATH)], "requests")
     expect_equal(game.installer_starts(expect=False), [], "Installer starts")
@@ -388,7 +404,7 @@ FAILED_REPLIES = {
     "close inside the head": ([("send", b"HTTP/1.1 200 OK\r\nContent-Le")], "closed-before-head"),
     "lone LF line ends": ([("send", b"HTTP/1.1 200 OK\nContent-Length: 3\n\nabc")], "closed-before-head"),
     "reset mid-body": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + PACKAGE[:50000]),
-                        ("sleep", 0.3), ("reset",)], "closed-short"),
+                        ("sleep", 0.3), ("reset",)], "connection-reset"),
     "short Content-Length": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 300001\r\n\r\n" + PACKAGE)],
                              "closed-short"),
     "malformed Content-Length": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n\r\n" + PACKAGE)],
@@ -427,6 +443,7 @@ def expect_nothing_lost(game, what, package=OLD_PACKAGE):
     expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", what + ": version file")
     expect_equal(game.read("tempKestrova2013New.exe"), package, what + ": package file")
     expect_equal(game.read("tempKestrova2013New.exe.part"), None, what + ": scratch file")
+    expect_equal(game.read("tempKestrova2013New.exe.part.note"), None, what + ": scratch note")
     expect_equal(game.read("tempVersion.dat"), None, what + ": scratch record")
     expect_equal(game.installer_starts(expect=False), [], what + ": Installer starts")
 

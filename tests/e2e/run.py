@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fetch_cases  # noqa: F401  (registers its cases)
 import hardening_cases  # noqa: F401
 import installer_cases  # noqa: F401
+import network_cases  # noqa: F401
 from game import Context
 from renewer_cases import CASES
 from wine_env import WineEnv

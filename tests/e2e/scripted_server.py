@@ -1,11 +1,13 @@
 """An HTTP server on 127.0.0.1 whose replies each case scripts byte for byte.
 
 A route maps a request path to a list of steps, run in order on the
-connection after the request head has arrived:
+connection after the request head has arrived, or to `Replies([...])`, one
+list of steps for each request to that path in turn (the last one repeats):
     ("send", bytes)    write these bytes
     ("sleep", seconds)
     ("reset",)         end with a TCP reset (RST) instead of a close
     ("hang", seconds)  keep the connection open without sending, then close
+    ("refuse", seconds) stop listening for that long: connections are refused
 The connection is closed after the last step. Unknown paths get a 404.
 Every request's bytes are recorded, in arrival order.
 """
@@ -25,17 +27,24 @@ def ok(body, content_length=True, status=b"200 OK", extra=b""):
 NOT_FOUND = [("send", b"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found")]
 
 
+class Replies(list):
+    """The replies to successive requests for one path."""
+
+
 class ScriptedServer:
-    def __init__(self, routes=None, default=None):
+    def __init__(self, routes=None, default=None, port=0):
         self.routes = dict(routes or {})
         self.default = default  # steps for every path, before routes are looked at
         self.requests = []
+        self._served = {}  # path -> requests answered so far
         self._sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self._sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self._sock.bind(("127.0.0.1", 0))
+        self._sock.bind(("127.0.0.1", port))
         self._sock.listen(8)
         self._sock.settimeout(0.2)
         self.port = self._sock.getsockname()[1]
+        self._listening = threading.Event()
+        self._listening.set()
         self._stop = threading.Event()
         self._threads = []
         self._acceptor = threading.Thread(target=self._accept_loop, daemon=True)
@@ -49,20 +58,44 @@ class ScriptedServer:
         self._acceptor.join(5)
         for t in self._threads:
             t.join(5)
+        self._listening.wait(5)
         self._sock.close()
+
+    def requests_for(self, path):
+        return [r for r in self.requests if r.split(b" ")[1:2] == [path.encode()]]
 
     @property
     def paths(self):
         return [r.split(b" ")[1].decode("latin-1") if r.count(b" ") >= 2 else None for r in self.requests]
 
+    def _refuse_for(self, seconds):
+        """Closes the listening socket and opens it again on the same port."""
+        self._listening.clear()
+        self._sock.close()
+
+        def reopen():
+            time.sleep(seconds)
+            sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            sock.bind(("127.0.0.1", self.port))
+            sock.listen(8)
+            sock.settimeout(0.2)
+            self._sock = sock
+            self._listening.set()
+        threading.Thread(target=reopen, daemon=True).start()
+
     def _accept_loop(self):
         while not self._stop.is_set():
+            if not self._listening.wait(0.2):
+                continue
             try:
                 conn, _ = self._sock.accept()
             except socket.timeout:
                 continue
             except OSError:
-                return
+                if self._listening.is_set() and not self._stop.is_set():
+                    return
+                continue
             t = threading.Thread(target=self._serve, args=(conn,), daemon=True)
             self._threads.append(t)
             t.start()
@@ -87,6 +120,10 @@ class ScriptedServer:
             parts = request.split(b" ")
             path = parts[1].decode("latin-1") if len(parts) >= 3 else ""
             steps = self.default if self.default is not None else self.routes.get(path, NOT_FOUND)
+            if isinstance(steps, Replies):
+                turn = self._served.get(path, 0)
+                self._served[path] = turn + 1
+                steps = steps[min(turn, len(steps) - 1)]
             try:
                 for step in steps:
                     if step[0] == "send":
@@ -95,6 +132,8 @@ class ScriptedServer:
                         time.sleep(step[1])
                     elif step[0] == "hang":
                         self._stop.wait(step[1])
+                    elif step[0] == "refuse":
+                        self._refuse_for(step[1])
                     elif step[0] == "reset":
                         conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                         return

@@ -1,6 +1,6 @@
 // Runs one fetch with limits from the command line, into a file as the
 // package download does (a scratch file, renamed when whole):
-//   fetch_tool HOST PORT PATH LOCALFILE CONNECT_MS IDLE_MS CAP_BYTES PROGRESS(0|1)
+//   fetch_tool HOST PORT PATH LOCALFILE CONNECT_MS IDLE_MS CAP_BYTES FLOOR_BYTES FLOOR_MS PROGRESS(0|1)
 // Exit code 0 when the fetch succeeded, 1 when it failed (its reason goes to
 // the debug output), 2 on bad arguments.
 #include "console.h"
@@ -37,7 +37,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (argv == nullptr || argc != 9)
+    if (argv == nullptr || argc != 11)
         return 2;
     const std::string host = Narrow(argv[1]);
     const std::string path = Narrow(argv[3]);
@@ -45,13 +45,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     uint64_t port = 0;
     uint64_t connectMs = 0;
     uint64_t idleMs = 0;
+    uint64_t floorBytes = 0;
+    uint64_t floorMs = 0;
     FetchLimits limits = kPackageFetchLimits;
     if (!ParseArgument(argv[2], 65535, port) || !ParseArgument(argv[5], UINT32_MAX, connectMs) ||
-        !ParseArgument(argv[6], UINT32_MAX, idleMs) || !ParseArgument(argv[7], UINT64_MAX, limits.bodyCap))
+        !ParseArgument(argv[6], UINT32_MAX, idleMs) || !ParseArgument(argv[7], UINT64_MAX, limits.bodyCap) ||
+        !ParseArgument(argv[8], UINT32_MAX, floorBytes) || !ParseArgument(argv[9], UINT32_MAX, floorMs))
         return 2;
     limits.connectTimeoutMs = static_cast<uint32_t>(connectMs);
     limits.idleTimeoutMs = static_cast<uint32_t>(idleMs);
-    const bool showProgress = Narrow(argv[8]) == "1";
+    limits.floorBytes = static_cast<uint32_t>(floorBytes);
+    limits.floorWindowMs = static_cast<uint32_t>(floorMs);
+    const bool showProgress = Narrow(argv[10]) == "1";
 
     if (showProgress)
         OpenConsole();
@@ -60,11 +65,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     if (showProgress)
         progress = [&display](uint64_t received, uint64_t total) { display.show(received, total); };
     const std::string scratch = localFile + ".part";
-    FileSink sink(scratch.c_str(), progress);
+    FileSink sink(scratch.c_str(), progress, false, false);
     const HttpTarget target = {host.c_str(), static_cast<int32_t>(port), path.c_str()};
-    Failure failure = FetchBody(target, limits, kNothingExpected, sink);
+    Failure failure = FetchBody(target, limits, kNothingExpected, 0, sink);
+    unsigned char unused[32];
     if (!failure.failed())
-        failure = sink.finish();
+        failure = sink.finish(unused);
     if (!failure.failed())
         failure = sink.commitTo(localFile.c_str());
     if (showProgress) {

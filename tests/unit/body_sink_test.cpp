@@ -5,8 +5,8 @@
 TEST(MemorySink, HoldsTheBodyUpToItsCapacity)
 {
     MemorySink sink(8);
-    EXPECT_EQ(sink.begin(9).reason, Reason::LengthOverCap);
-    ASSERT_FALSE(sink.begin(0).failed());
+    EXPECT_EQ(sink.begin(0, 9).reason, Reason::LengthOverCap);
+    ASSERT_FALSE(sink.begin(0, 0).failed());
     ASSERT_FALSE(sink.write("abcde", 5).failed());
     ASSERT_FALSE(sink.write("fgh", 3).failed());
     EXPECT_EQ(sink.bytes(), "abcdefgh");

@@ -130,7 +130,7 @@ TEST(HttpReply, RefusesRepliesThatAreNotTheBodyAskedFor)
     };
     for (const auto& c : cases) {
         BodyPlan plan;
-        const Failure failure = PlanBody(c.head, c.cap, c.expected, plan);
+        const Failure failure = PlanBody(c.head, c.cap, c.expected, 0, plan);
         EXPECT_EQ(failure.reason, c.reason) << c.what;
         EXPECT_EQ(failure.a, c.a) << c.what;
         EXPECT_EQ(failure.b, c.b) << c.what;
@@ -167,7 +167,7 @@ TEST(HttpReply, WhereTheBodyEnds)
     };
     for (const auto& c : cases) {
         BodyPlan plan;
-        ASSERT_FALSE(PlanBody(Head(c.fields), 100, c.expected, plan).failed()) << c.what;
+        ASSERT_FALSE(PlanBody(Head(c.fields), 100, c.expected, 0, plan).failed()) << c.what;
         uint64_t received = 0;
         std::vector<uint64_t> taken;
         Failure failure;
@@ -191,10 +191,55 @@ TEST(HttpReply, WhereTheBodyEnds)
 TEST(HttpReply, TotalForThePercentage)
 {
     BodyPlan plan;
-    ASSERT_FALSE(PlanBody(Head("Content-Length: 70\r\n"), 100, kNothingExpected, plan).failed());
+    ASSERT_FALSE(PlanBody(Head("Content-Length: 70\r\n"), 100, kNothingExpected, 0, plan).failed());
     EXPECT_EQ(plan.total, 70u);
-    ASSERT_FALSE(PlanBody(Head(""), 100, {true, 60}, plan).failed());
+    ASSERT_FALSE(PlanBody(Head(""), 100, {true, 60}, 0, plan).failed());
     EXPECT_EQ(plan.total, 60u);
-    ASSERT_FALSE(PlanBody(Head(""), 100, kNothingExpected, plan).failed());
+    ASSERT_FALSE(PlanBody(Head(""), 100, kNothingExpected, 0, plan).failed());
     EXPECT_EQ(plan.total, 0u);  // unknown: measured against the fixed mark
+}
+
+TEST(HttpReply, AnswersToARangeRequest)
+{
+    // The record names 300 bytes; 120 are kept, so the request asked for 120-.
+    const BodyExpectation named300 = {true, 300};
+    const struct {
+        const char* what;
+        std::string fields;
+        const char* status;
+        Reason reason;
+        uint64_t offset;  // where the body goes when accepted
+        uint64_t length;
+    } cases[] = {
+        {"206 with the rest", "Content-Range: bytes 120-299/300\r\nContent-Length: 180\r\n", "206 Partial Content",
+         Reason::None, 120, 180},
+        {"206 without a length", "Content-Range: bytes 120-299/300\r\n", "206 Partial Content", Reason::None, 120,
+         180},
+        {"200: start over", "Content-Length: 300\r\n", "200 OK", Reason::None, 0, 300},
+        {"416", "Content-Range: bytes */300\r\n", "416 Range Not Satisfiable", Reason::RangeRefused, 0, 0},
+        {"404", "", "404 Not Found", Reason::RangeRefused, 0, 0},
+        {"206 from elsewhere", "Content-Range: bytes 100-299/300\r\n", "206 Partial Content", Reason::RangeRefused,
+         0, 0},
+        {"206 short of the end", "Content-Range: bytes 120-298/300\r\n", "206 Partial Content",
+         Reason::RangeRefused, 0, 0},
+        {"206 of another size", "Content-Range: bytes 120-300/301\r\n", "206 Partial Content", Reason::RangeRefused,
+         0, 0},
+        {"206 without a range", "Content-Length: 180\r\n", "206 Partial Content", Reason::RangeRefused, 0, 0},
+        {"206 with a malformed range", "Content-Range: bytes=120-299/300\r\n", "206 Partial Content",
+         Reason::RangeRefused, 0, 0},
+        {"206 whose length disagrees", "Content-Range: bytes 120-299/300\r\nContent-Length: 181\r\n",
+         "206 Partial Content", Reason::RangeRefused, 0, 0},
+        {"206 gzip", "Content-Range: bytes 120-299/300\r\nContent-Encoding: gzip\r\n", "206 Partial Content",
+         Reason::ContentCodingRefused, 0, 0},
+    };
+    for (const auto& c : cases) {
+        BodyPlan plan = {};
+        const Failure failure = PlanBody(Head(c.fields, c.status), 1000, named300, 120, plan);
+        EXPECT_EQ(failure.reason, c.reason) << c.what;
+        if (failure.failed())
+            continue;
+        EXPECT_EQ(plan.offset, c.offset) << c.what;
+        EXPECT_EQ(plan.length, c.length) << c.what;
+        EXPECT_EQ(plan.total, 300u) << c.what;  // the percentage counts the kept bytes
+    }
 }

@@ -14,6 +14,13 @@ TEST(HttpRequest, ComposesTheFourLines)
     EXPECT_EQ(ComposeRequest("h", "a b?c"), "GET a b?c HTTP/1.0\r\nHost: h\r\nConnection: Close\r\n\r\n");
 }
 
+TEST(HttpRequest, ResumingAddsOneRangeLine)
+{
+    EXPECT_EQ(ComposeRequest("h", "/p", 0), ComposeRequest("h", "/p"));
+    EXPECT_EQ(ComposeRequest("h", "/p", 150000),
+              "GET /p HTTP/1.0\r\nHost: h\r\nConnection: Close\r\nRange: bytes=150000-\r\n\r\n");
+}
+
 TEST(HttpRequest, HoldsAnyLengthTheFieldsAllow)
 {
     const std::string host(1023, 'h');

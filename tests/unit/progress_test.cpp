@@ -56,6 +56,7 @@ TEST(Progress, PacerWritesOnlyChangesAndNotTooOften)
         {99, 1299, false},
         {99, 1300, true},
         {99, 5000, false},
+        {40, 9000, false},  // a download that started over does not go back
     };
     for (const auto& step : steps)
         EXPECT_EQ(ShouldShowProgress(pacer, step.percent, step.nowMs), step.shown)

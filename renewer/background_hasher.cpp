@@ -1,0 +1,136 @@
+#include "background_hasher.h"
+
+#include "win32_holders.h"
+
+#include <memory>
+#include <new>
+#include <system_error>
+
+namespace {
+
+constexpr DWORD kHashBlockSize = 1 << 20;
+
+bool Succeeded(NTSTATUS status)
+{
+    return status >= 0;
+}
+
+Failure CngFailure(NTSTATUS status)
+{
+    return Fail(Reason::HashUnavailable, static_cast<uint32_t>(status));
+}
+
+}  // namespace
+
+BackgroundHasher::~BackgroundHasher()
+{
+    stop();
+}
+
+Failure BackgroundHasher::start(const std::string& path)
+{
+    stop();
+    path_ = path;
+    available_ = 0;
+    finishing_ = false;
+    stopping_ = false;
+    failure_ = kSuccess;
+    try {
+        thread_ = std::thread(&BackgroundHasher::run, this);
+    } catch (const std::system_error&) {
+        return Fail(Reason::HashUnavailable, GetLastError());
+    }
+    return kSuccess;
+}
+
+void BackgroundHasher::advance(uint64_t available)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        available_ = available;
+    }
+    wake_.notify_one();
+}
+
+Failure BackgroundHasher::finish(unsigned char digest[32])
+{
+    if (!thread_.joinable())
+        return Fail(Reason::HashUnavailable);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finishing_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    if (failure_.failed())
+        return failure_;
+    for (int i = 0; i < 32; ++i)
+        digest[i] = digest_[i];
+    return kSuccess;
+}
+
+void BackgroundHasher::stop()
+{
+    if (!thread_.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void BackgroundHasher::run()
+{
+    ScopedAlgorithm algorithm;
+    ScopedHash hash;
+    NTSTATUS status = BCryptOpenAlgorithmProvider(algorithm.out(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+    if (Succeeded(status))
+        status = BCryptCreateHash(algorithm.get(), hash.out(), nullptr, 0, nullptr, 0, 0);
+    // The writer holds the file open for writing: share that, and let it
+    // delete or rename the file once the hash is done.
+    ScopedHandle file(CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kHashBlockSize]);
+    Failure failure;
+    if (!Succeeded(status))
+        failure = CngFailure(status);
+    else if (!file.valid())
+        failure = Fail(Reason::HashUnavailable, GetLastError());
+    else if (!block)
+        failure = Fail(Reason::OutOfMemory);
+
+    uint64_t hashed = 0;
+    for (;;) {
+        uint64_t target = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return stopping_ || finishing_ || (!failure.failed() && available_ > hashed); });
+            if (stopping_)
+                return;
+            target = available_;
+            if (failure.failed() || (finishing_ && hashed == target))
+                break;
+        }
+        while (hashed < target && !failure.failed()) {
+            const uint64_t left = target - hashed;
+            const DWORD want = left < kHashBlockSize ? static_cast<DWORD>(left) : kHashBlockSize;
+            DWORD read = 0;
+            if (!ReadFile(file.get(), block.get(), want, &read, nullptr) || read == 0) {
+                failure = Fail(Reason::HashUnavailable, GetLastError());
+                break;
+            }
+            status = BCryptHashData(hash.get(), block.get(), read, 0);
+            if (!Succeeded(status))
+                failure = CngFailure(status);
+            hashed += read;
+        }
+    }
+    if (!failure.failed()) {
+        status = BCryptFinishHash(hash.get(), digest_, 32, 0);
+        if (!Succeeded(status))
+            failure = CngFailure(status);
+    }
+    failure_ = failure;
+}

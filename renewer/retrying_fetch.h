@@ -1,0 +1,11 @@
+#pragma once
+#include "failure.h"
+
+#include <functional>
+
+// Runs `attempt` (given its number, from 0) until it succeeds, fails for a
+// reason another attempt would meet again, or has been tried as often as
+// allowed, pausing 1, 2 and 4 s between attempts. Each failed attempt that
+// is tried again leaves a diagnosis line "<stage> attempt N". Returns the
+// last attempt's result.
+Failure FetchWithRetries(const char* stage, const std::function<Failure(int attempt)>& attempt);

@@ -1,0 +1,224 @@
+"""Downloads over networks that fail: resets, retries, resume (with the
+scripted server, with nginx's real range support behind a proxy that cuts
+connections, and with Python's http.server, which has none)."""
+import hashlib
+import os
+import subprocess
+import sys
+import time
+
+from game import Game
+from nginx_server import CuttingProxy, Nginx, free_port, wait_listening
+from renewer_cases import (CONFIG_FAILED, OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, UPDATE_FAILED, VERSION_PATH,
+                           case, expect, expect_equal, expect_failure, expect_nothing_lost, expect_progress,
+                           expect_updated, failed_update_over_earlier_package, request_bytes)
+from scripted_server import Replies, ScriptedServer, ok
+
+PART = "tempKestrova2013New.exe.part"
+NOTE = "tempKestrova2013New.exe.part.note"
+HALF = 150000
+
+
+def resumable_record(package):
+    """A record naming the package's size and SHA-256: only then are kept bytes continued."""
+    return RECORD + b"remoteLatestLauncherSize=%d\nremoteLatestLauncherSha256=%s\n" % (
+        len(package), hashlib.sha256(package).hexdigest().encode())
+
+
+def keep_partial(game, data, package=PACKAGE):
+    """What a run that failed part-way leaves: the bytes and a note of the
+    package they were made for."""
+    game.write(PART, data)
+    game.write(NOTE, b"renewer-partial-v1\nsize=%d\nsha256=%s\n" % (
+        len(package), hashlib.sha256(package).hexdigest().encode()))
+
+
+def reset_after(body_bytes, content_length=True):
+    head = b"HTTP/1.1 200 OK\r\n" + (b"Content-Length: %d\r\n" % len(PACKAGE) if content_length else b"") + b"\r\n"
+    return [("send", head + PACKAGE[:body_bytes]), ("sleep", 0.3), ("reset",)]
+
+
+def rest_from(offset, content_range=None):
+    content_range = content_range or b"bytes %d-%d/%d" % (offset, len(PACKAGE) - 1, len(PACKAGE))
+    return ok(PACKAGE[offset:], status=b"206 Partial Content", extra=b"Content-Range: " + content_range + b"\r\n")
+
+
+@case
+def reset_without_length(ctx):
+    # A head without Content-Length, 200,000 bytes, then a reset: the body
+    # looks whole unless the reset is seen. Tried again, from zero.
+    whole = ok(PACKAGE, content_length=False)
+    server = ScriptedServer({VERSION_PATH: ok(RECORD), PACKAGE_PATH: Replies([reset_after(200000, False), whole])})
+    game = Game(ctx, "reset-no-length", port=server.port)
+    with server:
+        result = game.run()
+    expect_updated(game, server, result, b"1.0.4", "recovered", package_requests=[request_bytes(PACKAGE_PATH)] * 2,
+                   diagnoses=["package attempt 1"])
+    # Every attempt reset: the update fails, and nothing truncated is installed.
+    game, server = failed_update_over_earlier_package(ctx, "reset-no-length-always", RECORD,
+                                                      Replies([reset_after(200000, False)]), "always reset",
+                                                      "connection-reset")
+    expect_equal(server.requests, [request_bytes(VERSION_PATH)] + [request_bytes(PACKAGE_PATH)] * 4, "requests")
+    expect_nothing_lost(game, "always reset")
+
+
+def www_folder(ctx, name, package, record):
+    www = ctx.fresh_dir(name)
+    os.makedirs(os.path.join(www, "launcher"))
+    with open(os.path.join(www, "launcher", "setup.exe"), "wb") as f:
+        f.write(package)
+    with open(os.path.join(www, "remoteLauncherVersion.config"), "wb") as f:
+        f.write(record)
+    return www
+
+
+def package_log(nginx):
+    return [(line[1], line[2]) for line in nginx.log() if PACKAGE_PATH in line[0]]
+
+
+@case
+def nginx_resumes_after_a_reset(ctx):
+    # nginx answers the range with 206; the proxy resets the first package
+    # connection halfway (the record's connection goes through whole).
+    www = www_folder(ctx, "www-resume", PACKAGE, resumable_record(PACKAGE))
+    with Nginx(ctx.state_dir, www) as nginx, CuttingProxy(nginx.port, [None, HALF]) as proxy:
+        game = Game(ctx, "nginx-resume", port=proxy.port)
+        result = game.run()
+        sent = proxy.body_sent[1]
+    expect_updated(game, None, result, b"1.0.4", "resumed", diagnoses=["package attempt 1"])
+    expect_equal(sent, HALF, "body bytes before the reset")
+    expect_equal(package_log(nginx), [("-", "200"), ("bytes=%d-" % HALF, "206")], "package requests")
+    # The line goes on from the kept bytes: it never falls back.
+    percents = expect_progress(result.trace.writes[2:], "resumed")
+    expect(percents and percents[-1] >= 50, "percentages %r" % percents)
+
+
+@case
+def nginx_every_attempt_fails_then_next_run_resumes(ctx):
+    www = www_folder(ctx, "www-every", PACKAGE, resumable_record(PACKAGE))
+    with Nginx(ctx.state_dir, www) as nginx:
+        game = Game(ctx, "nginx-every", port=None)
+        game.write("tempKestrova2013New.exe", OLD_PACKAGE)
+        # Each of the four attempts brings 50,000 more bytes, then a reset.
+        with CuttingProxy(nginx.port, [None] + [50000] * 4) as proxy:
+            game.write("Bin/config.dat", b"127.0.0.1\n%d\n" % proxy.port)
+            result = game.run()
+        expect_failure(game, result, UPDATE_FAILED, "every attempt", "package", "connection-reset")
+        expect_equal(package_log(nginx), [("-", "200"), ("bytes=50000-", "206"), ("bytes=100000-", "206"),
+                                          ("bytes=150000-", "206")], "first run's package requests")
+        expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", "version file")
+        expect_equal(game.read("tempKestrova2013New.exe"), OLD_PACKAGE, "earlier package")
+        expect_equal(game.read(PART), PACKAGE[:200000], "kept bytes")
+        expect_equal(game.installer_starts(expect=False), [], "Installer starts")
+
+        # Another record naming another package: the leftover is removed.
+        other = Game(ctx, "nginx-other-hash", port=nginx.port)
+        for name in (PART, NOTE):
+            other.write(name, game.read(name))
+        new_package = b"MZ" + PACKAGE[2:][::-1]
+        with open(os.path.join(www, "launcher", "setup.exe"), "wb") as f:
+            f.write(new_package)
+        with open(os.path.join(www, "remoteLauncherVersion.config"), "wb") as f:
+            f.write(resumable_record(new_package))
+        before = len(package_log(nginx))
+        result = other.run()
+        expect_updated(other, None, result, b"1.0.4", "other hash", package=new_package)
+        expect_equal(package_log(nginx)[before:], [("-", "200")], "other hash: a plain request")
+
+        # The next run with the same record continues the kept bytes.
+        with open(os.path.join(www, "launcher", "setup.exe"), "wb") as f:
+            f.write(PACKAGE)
+        with open(os.path.join(www, "remoteLauncherVersion.config"), "wb") as f:
+            f.write(resumable_record(PACKAGE))
+        game.write("Bin/config.dat", b"127.0.0.1\n%d\n" % nginx.port)
+        before = len(package_log(nginx))
+        result = game.run()
+    expect_updated(game, None, result, b"1.0.4", "next run")
+    expect_equal(package_log(nginx)[before:], [("bytes=200000-", "206")], "next run's package requests")
+
+
+@case
+def range_answers_that_do_not_fit(ctx):
+    # A kept half and a record naming the package: the server's answer to the
+    # range request decides whether the kept bytes are continued.
+    record = resumable_record(PACKAGE)
+    ranged = request_bytes(PACKAGE_PATH, range_from=HALF)
+    plain = request_bytes(PACKAGE_PATH)
+    rows = [
+        ("206 that fits", Replies([rest_from(HALF)]), [ranged]),
+        ("200: the whole file", Replies([ok(PACKAGE)]), [ranged]),
+        ("416", Replies([[("send", b"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */300000\r\n"
+                                   b"Content-Length: 0\r\n\r\n")], ok(PACKAGE)]), [ranged, plain]),
+        ("another Content-Range", Replies([rest_from(HALF - 1000), ok(PACKAGE)]), [ranged, plain]),
+    ]
+    for what, replies, package_requests in rows:
+        server = ScriptedServer({VERSION_PATH: ok(record), PACKAGE_PATH: replies})
+        game = Game(ctx, "range-answers", port=server.port)
+        keep_partial(game, PACKAGE[:HALF])
+        with server:
+            result = game.run()
+        expect_updated(game, server, result, b"1.0.4", what, package_requests=package_requests)
+
+
+@case
+def python_server_without_ranges_starts_over(ctx):
+    # Python's http.server ignores Range and sends the whole file with 200.
+    www = www_folder(ctx, "www-python", PACKAGE, resumable_record(PACKAGE))
+    port = free_port()
+    log = os.path.join(www, "..", "python-server.log")
+    with open(log, "wb") as out:
+        server = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(port)], cwd=www,
+                                  stdout=out, stderr=out)
+    try:
+        wait_listening(port, server, "http.server", log)
+        game = Game(ctx, "python-no-ranges", port=port)
+        keep_partial(game, PACKAGE[:HALF])
+        result = game.run()
+    finally:
+        server.terminate()
+        server.wait()
+    expect_updated(game, None, result, b"1.0.4", "start over")
+
+
+@case
+def resumed_download_failing_its_check_is_fetched_again(ctx):
+    # The kept bytes are not the package's: pieced together, the file fails
+    # its hash, and is fetched once more from its first byte.
+    record = resumable_record(PACKAGE)
+    server = ScriptedServer({VERSION_PATH: ok(record), PACKAGE_PATH: Replies([rest_from(HALF), ok(PACKAGE)])})
+    game = Game(ctx, "resumed-bad-piece", port=server.port)
+    keep_partial(game, b"MZ" + b"\0" * (HALF - 2))
+    with server:
+        result = game.run()
+    expect_updated(game, server, result, b"1.0.4", "fetched again",
+                   package_requests=[request_bytes(PACKAGE_PATH, range_from=HALF), request_bytes(PACKAGE_PATH)],
+                   diagnoses=["package pieced"])
+
+
+@case
+def refused_connection_comes_back(ctx):
+    # The server stops listening right after the record: the package's first
+    # connection is refused, the second (after a pause of 1 s) accepted.
+    record_reply = [("refuse", 0.5)] + ok(RECORD)
+    server = ScriptedServer({VERSION_PATH: record_reply, PACKAGE_PATH: ok(PACKAGE)})
+    game = Game(ctx, "refused-comes-back", port=server.port)
+    with server:
+        result = game.run()
+    expect_updated(game, server, result, b"1.0.4", "comes back", diagnoses=["package attempt 1"])
+    expect(result.trace.diagnoses[0].startswith("renewer: package attempt 1: connect-failed:"),
+           "diagnosis %r" % result.trace.diagnoses)
+
+
+@case
+def record_retried_after_a_dropped_connection(ctx):
+    # The record is small: a retry simply fetches it again.
+    server = ScriptedServer({VERSION_PATH: Replies([[], ok(b"latestVersion=1.0.3\n")])})
+    game = Game(ctx, "record-retried", port=server.port)
+    with server:
+        result = game.run()
+    expect_equal(result.code, 0, "exit code")
+    expect_equal(result.trace.console_opened, 0, "consoles opened")
+    expect_equal(server.requests, [request_bytes(VERSION_PATH)] * 2, "requests")
+    expect_equal([d.split(": ")[:3] for d in result.trace.diagnoses],
+                 [["renewer", "record attempt 1", "closed-before-head"]], "diagnoses")
+    expect_equal(len(game.launcher_starts()), 1, "launcher starts")

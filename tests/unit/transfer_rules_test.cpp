@@ -1,0 +1,124 @@
+// The rules of a download that meets a bad network: the speed floor, which
+// failures are tried again, and which kept bytes may be continued.
+#include "partial_download.h"
+#include "retry_policy.h"
+#include "speed_floor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Arrival {
+    uint64_t atMs;
+    uint64_t bytes;
+};
+
+// Feeds arrivals into a window of 4096 bytes per 60 s started at t = 0 and
+// gives the first time at which the floor failed, or 0 when it never did.
+uint64_t FirstFailure(const std::vector<Arrival>& arrivals, uint64_t untilMs)
+{
+    SpeedWindow window = StartSpeedWindow(4096, 60000, 0);
+    size_t next = 0;
+    for (uint64_t now = 0; now <= untilMs; now += 500) {
+        for (; next < arrivals.size() && arrivals[next].atMs <= now; ++next)
+            CountBytes(window, arrivals[next].atMs, arrivals[next].bytes);
+        if (JudgeSpeed(window, now).failed())
+            return now;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(SpeedFloor, FailsTransfersThatBringTooLittleInAWindow)
+{
+    std::vector<Arrival> trickle;  // a byte every 29 s: never idle for 30 s
+    for (uint64_t t = 0; t < 300000; t += 29000)
+        trickle.push_back({t, 1});
+    std::vector<Arrival> steady;  // 100 bytes a second: 6000 a minute
+    for (uint64_t t = 0; t < 300000; t += 1000)
+        steady.push_back({t, 100});
+    std::vector<Arrival> burstThenDry = {{0, 1 << 20}, {10000, 1 << 20}};
+
+    EXPECT_EQ(FirstFailure(trickle, 300000), 60000u);      // as soon as a whole window has passed
+    EXPECT_EQ(FirstFailure(steady, 300000), 0u);
+    // The first window holds plenty; the floor counts the last window only.
+    const uint64_t dry = FirstFailure(burstThenDry, 300000);
+    EXPECT_GE(dry, 69000u);
+    EXPECT_LE(dry, 71000u);
+    EXPECT_EQ(FirstFailure({}, 59500), 0u);  // nothing is judged before a whole window
+}
+
+TEST(SpeedFloor, NoFloorNeverFails)
+{
+    SpeedWindow window = StartSpeedWindow(0, 60000, 0);
+    EXPECT_FALSE(JudgeSpeed(window, 10000000).failed());
+}
+
+TEST(RetryPolicy, PausesAndWhatIsTriedAgain)
+{
+    EXPECT_EQ(PauseBeforeAttemptMs(0), 0u);
+    EXPECT_EQ(PauseBeforeAttemptMs(1), 1000u);
+    EXPECT_EQ(PauseBeforeAttemptMs(2), 2000u);
+    EXPECT_EQ(PauseBeforeAttemptMs(3), 4000u);
+    EXPECT_EQ(kFetchAttempts, 4);
+
+    for (Reason retried : {Reason::ConnectFailed, Reason::ConnectTimedOut, Reason::ClosedBeforeHead,
+                           Reason::ReceiveTimedOut, Reason::ConnectionReset, Reason::ClosedShort,
+                           Reason::SpeedTooLow})
+        EXPECT_TRUE(IsRetryable(retried)) << ReasonName(retried);
+    // Refused on its merits, or a fault of this PC: another attempt meets it again.
+    for (Reason final : {Reason::StatusRefused, Reason::MalformedHead, Reason::LengthDisagrees,
+                         Reason::LengthOverCap, Reason::HostNotFound, Reason::ScratchWriteFailed,
+                         Reason::PackageHashMismatch, Reason::TransferCodingRefused})
+        EXPECT_FALSE(IsRetryable(final)) << ReasonName(final);
+}
+
+TEST(PartialDownload, NoteRoundTripsAndRejectsAnythingElse)
+{
+    PartialNote note = {300000, {}};
+    for (int i = 0; i < 32; ++i)
+        note.sha256[i] = static_cast<unsigned char>(i * 9);
+    const std::string text = FormatPartialNote(note);
+    EXPECT_EQ(text.substr(0, 31), "renewer-partial-v1\nsize=300000\n");
+    PartialNote back = {};
+    ASSERT_TRUE(ParsePartialNote(text.data(), text.size(), back));
+    EXPECT_EQ(back.size, 300000u);
+    EXPECT_EQ(0, std::memcmp(back.sha256, note.sha256, 32));
+
+    const std::string bad[] = {
+        "", text.substr(0, text.size() - 1), text + "x", "renewer-partial-v2" + text.substr(18),
+        "renewer-partial-v1\nsize=3e5\nsha256=" + text.substr(text.find("sha256=") + 7),
+        "renewer-partial-v1\nsize=300000\nsha256=abc\n",
+    };
+    for (const std::string& b : bad)
+        EXPECT_FALSE(ParsePartialNote(b.data(), b.size(), back)) << b;
+}
+
+TEST(PartialDownload, OnlyBytesMadeForThisPackageAreContinued)
+{
+    PackageCheck check = {};
+    check.sizeNamed = check.sha256Named = true;
+    check.size = 300000;
+    check.sha256[0] = 0x42;
+    const PartialNote note = NoteFor(check);
+    PartialNote otherHash = note;
+    otherHash.sha256[31] ^= 1;
+    PartialNote otherSize = note;
+    otherSize.size = 299999;
+    PackageCheck sizeOnly = check;
+    sizeOnly.sha256Named = false;
+
+    EXPECT_TRUE(CanResume(check));
+    EXPECT_FALSE(CanResume(sizeOnly));  // nothing proves the pieces belong together
+    EXPECT_TRUE(PartialBelongs(note, 150000, check));
+    EXPECT_FALSE(PartialBelongs(otherHash, 150000, check));
+    EXPECT_FALSE(PartialBelongs(otherSize, 150000, check));
+    EXPECT_FALSE(PartialBelongs(note, 0, check));
+    EXPECT_FALSE(PartialBelongs(note, 300000, check));  // whole yet kept: no rest to ask for
+    EXPECT_FALSE(PartialBelongs(note, 150000, sizeOnly));
+}
