@@ -72,13 +72,14 @@ Failure FileSink::begin(uint64_t offset, uint64_t total)
             return failure;
         resumed_ = true;
     } else {
-        // A new file rather than a truncated one: truncating a large file and
-        // writing it again makes the close flush for a long time under Wine.
+        // A new file (delete, then CREATE_NEW), never a truncated one: under
+        // Wine, closing a file that CREATE_ALWAYS truncated and filled again
+        // waits about 0.1 s for every 256 MiB to reach the disk.
         hasher_.stop();
         file_.reset();
         ClearReadOnly(path_.c_str());
         DeleteFileA(path_.c_str());
-        file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+        file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_.valid())
             return Fail(Reason::ScratchFileFailed, LastError());

@@ -23,8 +23,10 @@
   - the current path (Renewer's start to the launcher's start) against
     starting the launcher stand-in directly under Wine.
 
-Run through tools/bench.sh, which builds first.
+Run through tools/bench.sh, which builds first. `--build DIR` measures
+another 32-bit build (an older commit's, say), `--pairs N` changes the count.
 """
+import argparse
 import hashlib
 import os
 import shutil
@@ -232,6 +234,12 @@ def bench_current_path(wine):
 
 
 def main():
+    global BUILD, PAIRS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=BUILD)
+    parser.add_argument("--pairs", type=int, default=PAIRS)
+    args = parser.parse_args()
+    BUILD, PAIRS = os.path.abspath(args.build), args.pairs
     os.makedirs(BENCH, exist_ok=True)
     wine = WineEnv(os.path.join(BENCH, "wine"))
     wine.setup()
@@ -245,7 +253,7 @@ def main():
 
     med = statistics.median
     cpu = open("/proc/cpuinfo").read().split("model name")[1].split("\n")[0].strip(": \t")
-    print("machine: %s, %d cores, %s" % (os.uname().machine, os.cpu_count(), cpu))
+    print("machine: %s, %d cores, %s; build %s" % (os.uname().machine, os.cpu_count(), cpu, BUILD))
     print("%d MiB package from nginx on 127.0.0.1, %d interleaved pairs, nginx's $request_time, medians:"
           % (PACKAGE_MIB, PAIRS))
     for title, (curl_t, renewer_t, ratios, phases, peaks) in (("record names no hash", plain),

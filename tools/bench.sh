@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 tools/build.sh -DRENEWER_TEST_TOOLS=ON >/dev/null
-exec python3 tools/bench.py
+exec python3 tools/bench.py "$@"

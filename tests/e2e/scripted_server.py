@@ -71,6 +71,13 @@ class ScriptedServer:
     def _refuse_for(self, seconds):
         """Closes the listening socket and opens it again on the same port."""
         self._listening.clear()
+        # shutdown first: a close alone leaves the socket listening until the
+        # accept blocked on it in the other thread returns, and connections
+        # arriving meanwhile are accepted, then reset, instead of refused.
+        try:
+            self._sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
         self._sock.close()
 
         def reopen():
