@@ -1,6 +1,7 @@
 #include "package_download.h"
 
 #include "diagnosis.h"
+#include "file_bytes.h"
 #include "game_paths.h"
 #include "package_rules.h"
 #include "partial_download.h"
@@ -8,19 +9,9 @@
 #include "win32_holders.h"
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
-
-bool ReadSmallFile(const char* path, std::string& content)
-{
-    std::ifstream stream(path, std::ios::in | std::ios::binary);
-    if (!stream.is_open())
-        return false;
-    content.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    return true;
-}
 
 uint64_t FileLength(const char* path)
 {
@@ -44,7 +35,7 @@ uint64_t KeptBytes(const PackageCheck& check)
     std::string text;
     PartialNote note;
     const uint64_t length = FileLength(kPackageScratchPath);
-    if (ReadSmallFile(kPackageNotePath, text) && ParsePartialNote(text.data(), text.size(), note) &&
+    if (ReadWholeFile(kPackageNotePath, text) && ParsePartialNote(text.data(), text.size(), note) &&
         PartialBelongs(note, length, check))
         return length;
     RemoveLeftovers();

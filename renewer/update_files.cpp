@@ -1,29 +1,13 @@
 #include "update_files.h"
 
 #include "body_sink.h"
+#include "file_bytes.h"
 #include "game_paths.h"
 #include "http_fetch.h"
 #include "retrying_fetch.h"
 #include "text_mode.h"
 
 #include <fstream>
-#include <iterator>
-
-namespace {
-
-// Reads a whole file as bytes; false when it does not open. The files are
-// small, and reading them raw lets the text-mode rules be applied the same
-// way whichever C runtime the program was built with.
-bool ReadWholeFile(const char* path, std::string& content)
-{
-    std::ifstream stream(path, std::ios::in | std::ios::binary);
-    if (!stream.is_open())
-        return false;
-    content.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    return true;
-}
-
-}  // namespace
 
 std::string ReadLocalVersion()
 {
