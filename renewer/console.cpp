@@ -23,6 +23,14 @@ struct ConsoleWriter {
     bool busy = false;   // a line is being written
     bool closing = false;
     std::thread thread;
+
+    // A run that ends without closing the console (an allocation failure
+    // caught at the entry point) must not abort in std::thread's destructor.
+    ~ConsoleWriter()
+    {
+        if (thread.joinable())
+            thread.detach();
+    }
 };
 
 ConsoleWriter Writer;
