@@ -7,6 +7,38 @@ std::string Number(uint64_t value)
     return std::to_string(value);
 }
 
+std::string Hex(uint64_t value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[value & 15]);
+        value >>= 4;
+    } while (value != 0);
+    return "0x" + text;
+}
+
+const char* SignedKeyName(uint64_t key)
+{
+    switch (static_cast<SignedKey>(key)) {
+    case SignedKey::LatestVersion: return "latestVersion";
+    case SignedKey::LauncherUrl: return "remoteLatestLauncherUrl";
+    case SignedKey::LauncherSize: return "remoteLatestLauncherSize";
+    case SignedKey::LauncherSha256: return "remoteLatestLauncherSha256";
+    }
+    return "a key";
+}
+
+// A time packed as YYYYMMDDhhmmss, written as the record writes times.
+std::string UtcText(uint64_t packed)
+{
+    std::string digits = std::to_string(packed);
+    if (digits.size() != 14)
+        return digits;
+    return digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2) + "T" + digits.substr(8, 2) +
+           ":" + digits.substr(10, 2) + ":" + digits.substr(12, 2) + "Z";
+}
+
 std::string Explain(const Failure& f)
 {
     switch (f.reason) {
@@ -58,6 +90,23 @@ std::string Explain(const Failure& f)
         return "only " + Number(f.a) + " bytes arrived in the last " + Number(f.b) + " ms";
     case Reason::RangeRefused:
         return "the server answered the range request with status " + Number(f.a) + " and no fitting Content-Range";
+    case Reason::PublicKeyUnusable:
+        if (f.a == 0)
+            return "the RENEWER_PUBLIC_KEY resource holds no PEM public key";
+        return "PEM block " + Number(f.a) + " of the RENEWER_PUBLIC_KEY resource is not a usable P-256 public key" +
+               (f.b != 0 ? " (CNG refused it: " + Hex(f.b) + ")" : "");
+    case Reason::CryptoFailed: return "a CNG call failed with " + Hex(f.a);
+    case Reason::SignedKeyMissing:
+        return std::string("the record has no usable ") + SignedKeyName(f.a) + ", which a signed release must name";
+    case Reason::SignatureMissing: return "the record has no remoteLatestLauncherSignature";
+    case Reason::SignatureMalformed:
+        return "remoteLatestLauncherSignature is not base64 of a DER-encoded ECDSA signature";
+    case Reason::ExpiryMalformed: return "remoteLatestLauncherExpires is not a time written YYYY-MM-DDTHH:MM:SSZ";
+    case Reason::SignatureInvalid:
+        return "the signature does not verify under " +
+               (f.a == 1 ? std::string("the public key") : "any of the " + Number(f.a) + " public keys");
+    case Reason::RecordExpired:
+        return "the record expired at " + UtcText(f.a) + "; the clock reads " + UtcText(f.b) + " UTC";
     }
     return "unknown";
 }
@@ -108,6 +157,14 @@ const char* ReasonName(Reason reason)
     case Reason::PackageStartFailed: return "package-start-failed";
     case Reason::SpeedTooLow: return "speed-too-low";
     case Reason::RangeRefused: return "range-refused";
+    case Reason::PublicKeyUnusable: return "public-key-unusable";
+    case Reason::CryptoFailed: return "crypto-failed";
+    case Reason::SignedKeyMissing: return "signed-key-missing";
+    case Reason::SignatureMissing: return "signature-missing";
+    case Reason::SignatureMalformed: return "signature-malformed";
+    case Reason::ExpiryMalformed: return "expiry-malformed";
+    case Reason::SignatureInvalid: return "signature-invalid";
+    case Reason::RecordExpired: return "record-expired";
     }
     return "unknown";
 }

@@ -56,7 +56,19 @@ enum class Reason {
     // Slow and interrupted transfers.
     SpeedTooLow,              // a = bytes in the last window, b = the window in milliseconds
     RangeRefused,             // a = HTTP status of the answer to a range request
+    // Signed releases: Renewer.exe carries public keys.
+    PublicKeyUnusable,        // a = the PEM block that is not a P-256 public key (0: none at all), b = NTSTATUS
+    CryptoFailed,             // a = NTSTATUS of the CNG call
+    SignedKeyMissing,         // a = which key, a SignedKey value
+    SignatureMissing,
+    SignatureMalformed,
+    ExpiryMalformed,
+    SignatureInvalid,         // a = how many keys were tried
+    RecordExpired,            // a = the expiry, b = the clock, both as YYYYMMDDhhmmss
 };
+
+// The keys a signed record must hold, as SignedKeyMissing names them.
+enum class SignedKey { LatestVersion = 1, LauncherUrl, LauncherSize, LauncherSha256 };
 
 struct Failure {
     Reason reason = Reason::None;

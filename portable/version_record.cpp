@@ -10,16 +10,18 @@
        remoteLatestLauncherUrl=<value>                        up to 199 characters
        remoteLatestLauncherSize=<decimal length in bytes>     optional
        remoteLatestLauncherSha256=<64 hexadecimal digits>     optional
+       remoteLatestLauncherSignature=<base64 of a DER ECDSA signature>  optional
+       remoteLatestLauncherExpires=<YYYY-MM-DDTHH:MM:SSZ>     optional
    A key is found at its first occurrence, also inside a longer word; "=" must
    follow it at once; white space (line ends included) after "=" is skipped;
    the value runs to the next white space or the end of the text. Values are
    taken byte for byte: no quoting, escaping or comments.
    latestVersion and remoteLatestLauncherUrl are looked for in the first 1024
    bytes, up to the first NUL among them; a value too long for its field makes
-   the record unusable. The package keys are looked for in the whole record,
-   NULs included, so notes above them cannot switch the checks off; they fail
-   closed: once the key is in the text, a value that is missing or malformed
-   marks the record malformed instead of being ignored. */
+   the record unusable. The package, signature and expiry keys are looked for
+   in the whole record, NULs included, so notes above them cannot switch the
+   checks off; they fail closed: once the key is in the text, a value that is
+   missing or malformed marks it malformed instead of being ignored. */
 
 namespace {
 
@@ -45,14 +47,16 @@ bool FindField(const char* text, size_t length, const char* key, char* field, si
     return true;
 }
 
-// A package key that is present must hold a value its parser accepts.
+// A key that is present must hold a value its parser accepts.
 template <typename Parse>
-void ReadPackageKey(const char* text, size_t length, const char* key, bool& named, bool& malformed, Parse parse)
+void ReadStrictKey(const char* text, size_t length, const char* key, bool& named, bool& malformed, Parse parse)
 {
     if (FindBytes(text, length, key, std::strlen(key)) == length)
         return;
     named = true;
-    char value[72];  // room for 64 digits and more, so an over-long value is caught
+    // Room for the longest value (a signature, 96 characters) and more, so an
+    // over-long value is caught.
+    char value[128];
     size_t valueLength = 0;
     if (FindRecordValue(text, length, key, value, sizeof value, valueLength) != KeyLookup::Found ||
         !parse(value, valueLength))
@@ -128,13 +132,26 @@ Failure ParseVersionRecord(const char* data, size_t length, VersionInfo& info)
         return failure;
 
     PackageCheck& check = info.package;
-    ReadPackageKey(data, length, "remoteLatestLauncherSize", check.sizeNamed, check.malformed,
+    ReadStrictKey(data, length, "remoteLatestLauncherSize", check.sizeNamed, check.malformed,
                    [&check](const char* value, size_t valueLength) {
                        return ParseDecimal(value, valueLength, UINT64_MAX, check.size);
                    });
-    ReadPackageKey(data, length, "remoteLatestLauncherSha256", check.sha256Named, check.malformed,
+    ReadStrictKey(data, length, "remoteLatestLauncherSha256", check.sha256Named, check.malformed,
                    [&check](const char* value, size_t valueLength) {
                        return ParseSha256Hex(value, valueLength, check.sha256);
                    });
+
+    ReleaseSignature& signature = info.signature;
+    ReadStrictKey(data, length, "remoteLatestLauncherSignature", signature.signatureNamed,
+                  signature.signatureMalformed, [&signature](const char* value, size_t valueLength) {
+                      return DecodeSignatureText(value, valueLength, signature.rs);
+                  });
+    ReadStrictKey(data, length, "remoteLatestLauncherExpires", signature.expiresNamed, signature.expiresMalformed,
+                  [&signature](const char* value, size_t valueLength) {
+                      if (!ParseUtcTime(value, valueLength, signature.expiresAt))
+                          return false;
+                      std::memcpy(signature.expires, value, valueLength + 1);
+                      return true;
+                  });
     return kSuccess;
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include "der_signature.h"
 #include "failure.h"
+#include "utc_time.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,12 +22,26 @@ struct PackageCheck {
     bool malformed;
 };
 
+// What the record says of its own signature. Like the package keys, a key
+// that is there with a value that cannot be read is `malformed`. Only a
+// Renewer.exe that carries public keys looks at these.
+struct ReleaseSignature {
+    bool signatureNamed;
+    bool signatureMalformed;
+    unsigned char rs[kSignatureSize];
+    bool expiresNamed;
+    bool expiresMalformed;
+    char expires[kUtcTimeTextLength + 1];  // as the record writes it
+    UtcTime expiresAt;
+};
+
 // What the server offers. A field whose key the record lacks keeps its value,
 // which the caller starts as empty.
 struct VersionInfo {
     char latestVersion[kLatestVersionFieldSize];
     char remoteLatestLauncherUrl[kLauncherUrlFieldSize];
     PackageCheck package;
+    ReleaseSignature signature;
 };
 
 void ClearVersionInfo(VersionInfo& info);

@@ -156,3 +156,35 @@ TEST(VersionRecord, Sha256DigestBytes)
     EXPECT_EQ(lower.sha256[31], 0x08);
     EXPECT_EQ(0, memcmp(lower.sha256, upper.sha256, 32));
 }
+
+TEST(VersionRecord, SignatureKeysCountInTheWholeRecordAndFailClosed)
+{
+    // r = 1, s = 2: 30 06 02 01 01 02 01 02
+    const std::string signature = "MAYCAQECAQI=";
+    const VersionInfo far = Parse("notes\0"s + std::string(1100, '#') + "\nremoteLatestLauncherSignature=" + signature +
+                                  "\nremoteLatestLauncherExpires=2027-01-31T23:59:59Z\n");
+    EXPECT_TRUE(far.signature.signatureNamed);
+    EXPECT_FALSE(far.signature.signatureMalformed);
+    EXPECT_EQ(far.signature.rs[31], 1);
+    EXPECT_EQ(far.signature.rs[63], 2);
+    EXPECT_TRUE(far.signature.expiresNamed);
+    EXPECT_FALSE(far.signature.expiresMalformed);
+    EXPECT_STREQ(far.signature.expires, "2027-01-31T23:59:59Z");
+    EXPECT_EQ(far.signature.expiresAt.day, 31u);
+
+    const VersionInfo none = Parse("latestVersion=1.0.4\n");
+    EXPECT_FALSE(none.signature.signatureNamed);
+    EXPECT_FALSE(none.signature.expiresNamed);
+
+    const std::string malformed[] = {
+        "remoteLatestLauncherSignature = " + signature,   // blank before "="
+        "remoteLatestLauncherSignatureOld=x\nremoteLatestLauncherSignature=" + signature,  // first occurrence
+        "remoteLatestLauncherSignature=" + signature.substr(0, 11),
+        "remoteLatestLauncherSignature=" + std::string(200, 'A'),
+    };
+    for (const std::string& record : malformed) {
+        const VersionInfo info = Parse(record);
+        EXPECT_TRUE(info.signature.signatureNamed) << record;
+        EXPECT_TRUE(info.signature.signatureMalformed) << record;
+    }
+}

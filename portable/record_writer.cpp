@@ -1,0 +1,107 @@
+#include "record_writer.h"
+
+#include "der_signature.h"
+#include "hex.h"
+#include "utc_time.h"
+
+#include <cstring>
+
+/* The record the tool writes, one key a line, each line ended by LF:
+       latestVersion=<version>
+       remoteLatestLauncherUrl=<path>
+       remoteLatestLauncherSize=<decimal>
+       remoteLatestLauncherSha256=<64 lower-case hex digits>
+       remoteLatestLauncherExpires=<YYYY-MM-DDTHH:MM:SSZ>    when given
+       remoteLatestLauncherSignature=<base64>                when signed
+   Renewer finds each key at its first occurrence anywhere in the text, so a
+   value that holds another key's name followed by "=" could shadow that key;
+   the tool therefore reads every record back with Renewer's parser before it
+   hands it out. */
+
+namespace {
+
+bool IsPrintableAscii(const std::string& value)
+{
+    for (const char c : value) {
+        if (c < 0x21 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+std::string ValueProblem(const char* what, const std::string& value, size_t most)
+{
+    if (value.empty())
+        return std::string("the ") + what + " is empty";
+    if (value.size() > most)
+        return std::string("the ") + what + " has " + std::to_string(value.size()) + " characters; a record carries " +
+               std::to_string(most) + " at most";
+    if (!IsPrintableAscii(value))
+        return std::string("the ") + what +
+               " holds a blank, a control character or a character outside ASCII; a record value cannot";
+    return std::string();
+}
+
+}  // namespace
+
+std::string RecordFieldsProblem(const ReleaseFields& fields)
+{
+    std::string problem = ValueProblem("version", fields.version, kLatestVersionFieldSize - 1);
+    if (problem.empty())
+        problem = ValueProblem("path", fields.url, kLauncherUrlFieldSize - 1);
+    if (problem.empty() && fields.url[0] != '/')
+        problem = "the path must begin with \"/\": Renewer asks the record's server for it as it stands";
+    UtcTime expires;
+    if (problem.empty() && !fields.expires.empty() &&
+        !ParseUtcTime(fields.expires.data(), fields.expires.size(), expires))
+        problem = "the expiry must be a UTC time written YYYY-MM-DDTHH:MM:SSZ, such as 2027-01-31T23:59:59Z";
+    return problem;
+}
+
+bool IsPlainPathSegment(const std::string& segment)
+{
+    if (segment.empty() || segment == "." || segment == "..")
+        return false;
+    for (const char c : segment) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '_' || c == '+' || c == '-';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+std::string WriteRecordText(const ReleaseFields& fields)
+{
+    std::string record = "latestVersion=" + fields.version + "\n";
+    record += "remoteLatestLauncherUrl=" + fields.url + "\n";
+    record += "remoteLatestLauncherSize=" + std::to_string(fields.size) + "\n";
+    record += "remoteLatestLauncherSha256=" + HexLower(fields.sha256, sizeof fields.sha256) + "\n";
+    if (!fields.expires.empty())
+        record += "remoteLatestLauncherExpires=" + fields.expires + "\n";
+    if (!fields.signature.empty())
+        record += "remoteLatestLauncherSignature=" + fields.signature + "\n";
+    return record;
+}
+
+bool RecordReadsBack(const std::string& record, const ReleaseFields& fields, VersionInfo& info)
+{
+    ClearVersionInfo(info);
+    if (ParseVersionRecord(record.data(), record.size(), info).failed())
+        return false;
+    const PackageCheck& package = info.package;
+    const ReleaseSignature& signature = info.signature;
+    if (fields.version != info.latestVersion || fields.url != info.remoteLatestLauncherUrl || package.malformed ||
+        !package.sizeNamed || package.size != fields.size || !package.sha256Named ||
+        std::memcmp(package.sha256, fields.sha256, sizeof fields.sha256) != 0)
+        return false;
+    if (signature.expiresNamed != !fields.expires.empty() ||
+        (signature.expiresNamed && (signature.expiresMalformed || fields.expires != signature.expires)))
+        return false;
+    if (signature.signatureNamed != !fields.signature.empty())
+        return false;
+    unsigned char rs[kSignatureSize];
+    return !signature.signatureNamed ||
+           (!signature.signatureMalformed && DecodeSignatureText(fields.signature.data(), fields.signature.size(), rs) &&
+            std::memcmp(rs, signature.rs, sizeof rs) == 0);
+}

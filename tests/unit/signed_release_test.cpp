@@ -1,0 +1,147 @@
+#include "signed_release.h"
+
+#include "base64.h"
+#include "der_signature.h"
+#include "utc_time.h"
+#include "version_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const std::string kHash = "9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08";
+
+std::string SignatureValue()
+{
+    unsigned char rs[kSignatureSize];
+    for (size_t i = 0; i < kSignatureSize; ++i)
+        rs[i] = static_cast<unsigned char>(i + 1);
+    unsigned char der[kMaxDerSignatureSize];
+    return EncodeBase64(der, EncodeDerSignature(rs, der));
+}
+
+const std::string kSignedRecord = "latestVersion=1.0.4\n"
+                                  "remoteLatestLauncherUrl=/launcher/1.0.4/setup.exe\n"
+                                  "remoteLatestLauncherSize=00300000\n"
+                                  "remoteLatestLauncherSha256=" + kHash + "\n"
+                                  "remoteLatestLauncherSignature=" + SignatureValue() + "\n";
+
+VersionInfo Parse(const std::string& record)
+{
+    VersionInfo info;
+    ClearVersionInfo(info);
+    EXPECT_FALSE(ParseVersionRecord(record.data(), record.size(), info).failed()) << record;
+    return info;
+}
+
+std::string Without(std::string record, const std::string& key)
+{
+    const size_t at = record.find(key);
+    return record.erase(at, record.find('\n', at) + 1 - at);
+}
+
+UtcTime Time(const char* text)
+{
+    UtcTime time = {};
+    EXPECT_TRUE(ParseUtcTime(text, std::strlen(text), time)) << text;
+    return time;
+}
+
+}  // namespace
+
+TEST(SignedRelease, StatementHoldsTheParsedValuesInTheirOneForm)
+{
+    EXPECT_EQ(ReleaseStatement(Parse(kSignedRecord)),
+              "renewer-release-v1\n"
+              "latestVersion=1.0.4\n"
+              "remoteLatestLauncherUrl=/launcher/1.0.4/setup.exe\n"
+              "remoteLatestLauncherSize=300000\n"
+              "remoteLatestLauncherSha256=9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08\n");
+    // The expiry, when there is one, closes it as the record writes it.
+    const std::string statement =
+        ReleaseStatement(Parse("remoteLatestLauncherExpires=2027-01-31T23:59:59Z\n" + kSignedRecord));
+    EXPECT_EQ(statement.substr(statement.find("remoteLatestLauncherSha256")),
+              "remoteLatestLauncherSha256=9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08\n"
+              "remoteLatestLauncherExpires=2027-01-31T23:59:59Z\n");
+}
+
+TEST(SignedRelease, ShapeNamesWhatASignedRecordLacks)
+{
+    const std::string withExpiry = kSignedRecord + "remoteLatestLauncherExpires=2027-01-31T23:59:59Z\n";
+    const struct {
+        const char* what;
+        std::string record;
+        Reason reason;
+        uint64_t key;
+    } cases[] = {
+        {"complete", kSignedRecord, Reason::None, 0},
+        {"complete with an expiry", withExpiry, Reason::None, 0},
+        {"no version", Without(kSignedRecord, "latestVersion"), Reason::SignedKeyMissing, 1},
+        {"no path", Without(kSignedRecord, "remoteLatestLauncherUrl"), Reason::SignedKeyMissing, 2},
+        {"no size", Without(kSignedRecord, "remoteLatestLauncherSize"), Reason::SignedKeyMissing, 3},
+        {"no hash", Without(kSignedRecord, "remoteLatestLauncherSha256"), Reason::SignedKeyMissing, 4},
+        {"size not a number", "remoteLatestLauncherSize=3e5\n" + kSignedRecord, Reason::PackageKeyMalformed, 0},
+        {"unsigned", Without(kSignedRecord, "remoteLatestLauncherSignature"), Reason::SignatureMissing, 0},
+        {"signature without a value", "remoteLatestLauncherSignature=\n" + kSignedRecord,
+         Reason::SignatureMalformed, 0},
+        {"signature not base64", "remoteLatestLauncherSignature=MEUC!\n" + kSignedRecord,
+         Reason::SignatureMalformed, 0},
+        {"expiry in another form", "remoteLatestLauncherExpires=2027-01-31T23:59:59+00:00\n" + kSignedRecord,
+         Reason::ExpiryMalformed, 0},
+        {"expiry after a NUL", kSignedRecord + std::string("\0", 1) + "remoteLatestLauncherExpires=soon\n",
+         Reason::ExpiryMalformed, 0},
+    };
+    for (const auto& c : cases) {
+        const Failure failure = JudgeSignedRecordShape(Parse(c.record));
+        EXPECT_EQ(failure.reason, c.reason) << c.what;
+        EXPECT_EQ(failure.a, c.key) << c.what;
+    }
+}
+
+TEST(SignedRelease, ExpiryMustBeLaterThanTheClock)
+{
+    const VersionInfo info = Parse(kSignedRecord + "remoteLatestLauncherExpires=2027-01-31T23:59:59Z\n");
+    EXPECT_FALSE(JudgeExpiry(info, Time("2027-01-31T23:59:58Z")).failed());
+    EXPECT_FALSE(JudgeExpiry(info, Time("2026-12-31T23:59:59Z")).failed());
+    const Failure atIt = JudgeExpiry(info, Time("2027-01-31T23:59:59Z"));
+    EXPECT_EQ(atIt.reason, Reason::RecordExpired);
+    EXPECT_EQ(atIt.a, 20270131235959u);
+    EXPECT_EQ(atIt.b, 20270131235959u);
+    EXPECT_EQ(JudgeExpiry(info, Time("2027-02-01T00:00:00Z")).reason, Reason::RecordExpired);
+    EXPECT_EQ(DescribeFailure(JudgeExpiry(info, Time("2028-02-29T12:00:00Z"))),
+              "record-expired: the record expired at 2027-01-31T23:59:59Z; the clock reads 2028-02-29T12:00:00Z UTC");
+    // Without an expiry, no clock is too late.
+    EXPECT_FALSE(JudgeExpiry(Parse(kSignedRecord), Time("9999-12-31T23:59:59Z")).failed());
+}
+
+TEST(UtcTimeFormat, OnlyRealTimesInTheOneForm)
+{
+    const char* const accepted[] = {"2027-01-31T23:59:59Z", "2028-02-29T00:00:00Z", "2000-02-29T12:30:00Z",
+                                    "0000-01-01T00:00:00Z", "9999-12-31T23:59:59Z"};
+    for (const char* text : accepted)
+        Time(text);
+    const UtcTime t = Time("2027-04-05T06:07:08Z");
+    EXPECT_EQ(PackUtcTime(t), 20270405060708u);
+
+    const char* const refused[] = {
+        "2027-02-29T00:00:00Z",   // not a leap year
+        "2100-02-29T00:00:00Z",   // nor is a century
+        "2027-04-31T00:00:00Z",   "2027-13-01T00:00:00Z", "2027-00-01T00:00:00Z", "2027-01-00T00:00:00Z",
+        "2027-01-01T24:00:00Z",   "2027-01-01T00:60:00Z", "2027-01-01T00:00:60Z",
+        "2027-01-01t00:00:00Z",   "2027-01-01T00:00:00z", "2027-01-01 00:00:00Z", "2027-01-01T00:00:00",
+        "2027-01-01T00:00:00+00:00", "2027-01-01T00:00:00.5Z", "27-01-01T00:00:00Z", "2027-1-01T00:00:00Z",
+        "2027-01-01T00:00:0Z",    "+027-01-01T00:00:00Z", "2027-01-01T00:00:00ZZ", " 2027-01-01T00:00:00Z",
+        "2027/01/01T00:00:00Z",   "",
+    };
+    for (const char* text : refused) {
+        UtcTime time = {1, 1, 1, 1, 1, 1};
+        EXPECT_FALSE(ParseUtcTime(text, std::strlen(text), time)) << text;
+        EXPECT_EQ(time.year, 1u) << text;  // untouched
+    }
+    EXPECT_TRUE(IsLater(Time("2027-01-01T00:00:01Z"), Time("2027-01-01T00:00:00Z")));
+    EXPECT_FALSE(IsLater(Time("2027-01-01T00:00:00Z"), Time("2027-01-01T00:00:00Z")));
+    EXPECT_TRUE(IsLater(Time("2028-01-01T00:00:00Z"), Time("2027-12-31T23:59:59Z")));
+}
