@@ -129,3 +129,44 @@ public:
 private:
     BCRYPT_KEY_HANDLE handle_ = nullptr;
 };
+
+// Owns a module loaded with LoadLibraryExW (a program read as data, too).
+class ScopedModule {
+public:
+    explicit ScopedModule(HMODULE module = nullptr) : module_(module) {}
+    ~ScopedModule()
+    {
+        if (module_ != nullptr)
+            FreeLibrary(module_);
+    }
+    ScopedModule(const ScopedModule&) = delete;
+    ScopedModule& operator=(const ScopedModule&) = delete;
+    HMODULE get() const { return module_; }
+
+private:
+    HMODULE module_;
+};
+
+// Owns a BeginUpdateResourceW handle: unless commit() ran, the changes are
+// thrown away and the file stays as it was.
+class ScopedResourceUpdate {
+public:
+    explicit ScopedResourceUpdate(HANDLE update) : update_(update) {}
+    ~ScopedResourceUpdate()
+    {
+        if (update_ != nullptr)
+            EndUpdateResourceW(update_, TRUE);
+    }
+    ScopedResourceUpdate(const ScopedResourceUpdate&) = delete;
+    ScopedResourceUpdate& operator=(const ScopedResourceUpdate&) = delete;
+    HANDLE get() const { return update_; }
+    bool commit()
+    {
+        const HANDLE update = update_;
+        update_ = nullptr;
+        return EndUpdateResourceW(update, FALSE) != FALSE;
+    }
+
+private:
+    HANDLE update_;
+};

@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "package_download.h"
 #include "progress_display.h"
+#include "release_signature.h"
 #include "update_files.h"
 
 #include <windows.h>
@@ -42,9 +43,9 @@ int FailWithMessage(const wchar_t* message)
     return 1;
 }
 
-int ReportConfigurationFailure(const Failure& failure)
+int ReportConfigurationFailure(const Failure& failure, const char* stage = "config")
 {
-    Diagnose("config", failure);
+    Diagnose(stage, failure);
     OpenConsole();
     return FailWithMessage(kConfigurationFailedMessage);
 }
@@ -87,6 +88,10 @@ int RunUpdate()
     Failure failure = FetchVersionInfo(server, remote);
     if (failure.failed())
         return ReportConfigurationFailure(failure);
+    // Before anything is decided on it, the current path included.
+    failure = VerifyReleaseRecord(remote);
+    if (failure.failed())
+        return ReportConfigurationFailure(failure, "signature");
 
     if (localVersion == remote.latestVersion && LauncherFilePresent()) {
         StartProgram(kLauncherCommand);  // a launcher that fails to start is the launcher's matter

@@ -1,0 +1,96 @@
+#include "release_check.h"
+
+#include "ecdsa_p256.h"
+#include "signed_release.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+Failure ImportPublicKeys(const std::vector<P256PublicKey>& keys, ScopedAlgorithm& provider,
+                         std::unique_ptr<ScopedKey[]>& handles)
+{
+    Failure failure = OpenP256Provider(provider);
+    if (failure.failed())
+        return failure;
+    handles.reset(new ScopedKey[keys.size()]);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        failure = ImportP256PublicKey(provider.get(), keys[i], handles[i]);
+        if (failure.failed())
+            return Fail(Reason::PublicKeyUnusable, i + 1, failure.a);
+    }
+    return kSuccess;
+}
+
+}  // namespace
+
+Failure ReadUsablePublicKeys(const char* keyText, size_t keyLength, std::vector<P256PublicKey>& keys)
+{
+    std::vector<P256PublicKey> parsed;
+    Failure failure = ParsePublicKeyPem(keyText, keyLength, parsed);
+    ScopedAlgorithm provider;
+    std::unique_ptr<ScopedKey[]> handles;
+    if (!failure.failed())
+        failure = ImportPublicKeys(parsed, provider, handles);
+    if (!failure.failed())
+        keys.swap(parsed);
+    return failure;
+}
+
+Failure CheckSignedRelease(const char* keyText, size_t keyLength, const VersionInfo& info, const UtcTime& now,
+                           size_t* verifiedBy)
+{
+    // The keys first, whatever the record: keys that cannot be used fail
+    // every run the same way, so the publisher learns of them at once.
+    std::vector<P256PublicKey> keys;
+    Failure failure = ParsePublicKeyPem(keyText, keyLength, keys);
+    if (failure.failed())
+        return failure;
+    ScopedAlgorithm provider;
+    std::unique_ptr<ScopedKey[]> handles;
+    failure = ImportPublicKeys(keys, provider, handles);
+    if (failure.failed())
+        return failure;
+
+    failure = JudgeSignedRecordShape(info);
+    if (failure.failed())
+        return failure;
+    const std::string statement = ReleaseStatement(info);
+    unsigned char digest[kSha256Size];
+    failure = Sha256Digest(statement.data(), statement.size(), digest);
+    if (failure.failed())
+        return failure;
+    size_t verified = 0;
+    for (size_t i = 0; i < keys.size() && verified == 0; ++i) {
+        if (VerifyP256Signature(handles[i].get(), digest, info.signature.rs))
+            verified = i + 1;
+    }
+    if (verified == 0)
+        return Fail(Reason::SignatureInvalid, keys.size());
+    // After the signature: a genuine record that is too old says so, and a
+    // forged one is reported as forged whatever expiry it claims.
+    failure = JudgeExpiry(info, now);
+    if (failure.failed())
+        return failure;
+    if (verifiedBy != nullptr)
+        *verifiedBy = verified;
+    return kSuccess;
+}
+
+UtcTime CurrentUtcTime()
+{
+    SYSTEMTIME clock;
+    GetSystemTime(&clock);
+    UtcTime now;
+    now.year = clock.wYear;
+    now.month = clock.wMonth;
+    now.day = clock.wDay;
+    now.hour = clock.wHour;
+    now.minute = clock.wMinute;
+    now.second = clock.wSecond;
+    return now;
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include "failure.h"
+#include "p256_keys.h"
+#include "utc_time.h"
+#include "version_record.h"
+
+#include <cstddef>
+#include <vector>
+
+// The keys in `keyText` (PEM), each a P-256 public key that CNG takes; fails
+// with PublicKeyUnusable naming the first that is not.
+Failure ReadUsablePublicKeys(const char* keyText, size_t keyLength, std::vector<P256PublicKey>& keys);
+
+// Everything asked of a record once a program carries public keys: the keys
+// in `keyText` (PEM) must all be usable P-256 keys; the record must hold every
+// key a signed release names, its signature must verify under one of the
+// keys, and an expiry must be later than `now`. `verifiedBy`, when given,
+// receives the number (from 1) of the key that verified.
+Failure CheckSignedRelease(const char* keyText, size_t keyLength, const VersionInfo& info, const UtcTime& now,
+                           size_t* verifiedBy = nullptr);
+
+// The PC's clock, in UTC.
+UtcTime CurrentUtcTime();
