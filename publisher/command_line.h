@@ -1,0 +1,27 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+// One command as the tool was called: its name, its plain arguments and its
+// "--name value" options.
+struct Invocation {
+    std::wstring command;
+    std::vector<std::wstring> arguments;
+    std::map<std::wstring, std::wstring> options;
+};
+
+// What a command takes.
+struct CommandShape {
+    const wchar_t* name;
+    size_t fewestArguments;
+    size_t mostArguments;
+    std::vector<std::wstring> requiredOptions;
+    std::vector<std::wstring> optionalOptions;
+};
+
+// Reads argv[1..argc) against the shapes. Returns an English problem, or an
+// empty text when the command line fits one shape; the tool exits with 2 on a
+// problem.
+std::string ParseInvocation(int argc, wchar_t** argv, const std::vector<CommandShape>& shapes,
+                            Invocation& invocation);

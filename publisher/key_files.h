@@ -1,0 +1,19 @@
+#pragma once
+#include "p256_keys.h"
+
+#include <string>
+#include <vector>
+
+// Each returns an English problem, or an empty text on success.
+
+// keygen: a new key pair from CNG into two files that must not exist yet.
+std::string GenerateKeyFiles(const std::wstring& privatePath, const std::wstring& publicPath);
+
+// A private key file: unencrypted PKCS#8 PEM of a P-256 key that carries its
+// public point, as `openssl genpkey` and keygen write it. Its two halves are
+// checked to belong together by signing and verifying.
+std::string ReadPrivateKeyFile(const std::wstring& path, P256PrivateKey& key);
+
+// A public key file: one or more P-256 "PUBLIC KEY" blocks that CNG takes,
+// the same rule as for Renewer's key resource. `text` receives the file.
+std::string ReadPublicKeyFile(const std::wstring& path, std::vector<P256PublicKey>& keys, std::string& text);

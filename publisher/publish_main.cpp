@@ -1,0 +1,59 @@
+// RenewerPublish: makes the publisher's keys, stamps the public key into
+// Renewer.exe, and writes signed version records. Exit code 0 when the
+// command did its work, 1 when it failed, 2 when the command line cannot be
+// read.
+#include "command_line.h"
+#include "commands.h"
+#include "tool_io.h"
+
+#include <cstdint>
+#include <exception>
+
+namespace {
+
+const char kUsage[] =
+    "usage:\n"
+    "  RenewerPublish keygen PRIVATE.pem PUBLIC.pem\n"
+    "  RenewerPublish stamp Renewer.exe PUBLIC.pem [MORE.pem...]\n"
+    "  RenewerPublish record --version V --url PATH --package FILE [--private-key PRIVATE.pem] [--expires TIME]\n"
+    "  RenewerPublish publish WWW-DIR --version V --package FILE [--private-key PRIVATE.pem] [--expires TIME]\n"
+    "  RenewerPublish verify --public-key PUBLIC.pem RECORD [PACKAGE]\n"
+    "TIME is UTC, written YYYY-MM-DDTHH:MM:SSZ.\n";
+
+int Run(int argc, wchar_t** argv)
+{
+    const std::vector<CommandShape> shapes = {
+        {L"keygen", 2, 2, {}, {}},
+        {L"stamp", 2, SIZE_MAX, {}, {}},
+        {L"record", 0, 0, {L"--version", L"--url", L"--package"}, {L"--private-key", L"--expires"}},
+        {L"publish", 1, 1, {L"--version", L"--package"}, {L"--private-key", L"--expires"}},
+        {L"verify", 1, 2, {L"--public-key"}, {}},
+    };
+    Invocation invocation;
+    const std::string problem = ParseInvocation(argc, argv, shapes, invocation);
+    if (!problem.empty()) {
+        PrintError(problem + "\n" + kUsage);
+        return 2;
+    }
+    if (invocation.command == L"keygen")
+        return RunKeygen(invocation);
+    if (invocation.command == L"stamp")
+        return RunStamp(invocation);
+    if (invocation.command == L"record")
+        return RunRecord(invocation);
+    if (invocation.command == L"publish")
+        return RunPublish(invocation);
+    return RunVerify(invocation);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception&) {
+        PrintError("out of memory");
+        return 1;
+    }
+}

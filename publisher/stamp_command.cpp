@@ -1,0 +1,81 @@
+#include "commands.h"
+
+#include "key_files.h"
+#include "key_resource.h"
+#include "p256_keys.h"
+#include "tool_io.h"
+#include "win32_holders.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Writes the key resource into the program file; the update is thrown away
+// on any failure, leaving the file as it was.
+std::string WriteKeyResource(const std::wstring& program, const std::string& text)
+{
+    ScopedResourceUpdate update(BeginUpdateResourceW(program.c_str(), FALSE));
+    if (update.get() == nullptr)
+        return Utf8(program) + " cannot be opened for its resources " + Win32ErrorText(GetLastError());
+    if (!UpdateResourceW(update.get(), RT_RCDATA, kPublicKeyResourceName, kPublicKeyResourceLanguage,
+                         const_cast<char*>(text.data()), static_cast<DWORD>(text.size())))
+        return "the key resource cannot be written into " + Utf8(program) + " " + Win32ErrorText(GetLastError());
+    if (!update.commit())
+        return Utf8(program) + " cannot be rewritten " + Win32ErrorText(GetLastError());
+    return std::string();
+}
+
+// Reads the resource back as Renewer will find it.
+std::string CheckKeyResource(const std::wstring& program, const std::string& text)
+{
+    // By its full path: given a bare name, LoadLibraryExW searches the
+    // tool's own folder first and may read another Renewer.exe.
+    wchar_t fullPath[MAX_PATH * 4];
+    const DWORD length = GetFullPathNameW(program.c_str(), MAX_PATH * 4, fullPath, nullptr);
+    if (length == 0 || length >= MAX_PATH * 4)
+        return Utf8(program) + " cannot be found again " + Win32ErrorText(GetLastError());
+    ScopedModule module(LoadLibraryExW(fullPath, nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    if (module.get() == nullptr)
+        return Utf8(program) + " cannot be read back " + Win32ErrorText(GetLastError());
+    std::string found;
+    if (!ReadKeyResource(module.get(), found))
+        return Utf8(program) + " has no key resource after stamping";
+    if (found != text)
+        return Utf8(program) + " holds another key resource than the one written";
+    return std::string();
+}
+
+}  // namespace
+
+int RunStamp(const Invocation& invocation)
+{
+    const std::wstring& program = invocation.arguments[0];
+    std::string resource;
+    size_t count = 0;
+    for (size_t i = 1; i < invocation.arguments.size(); ++i) {
+        std::vector<P256PublicKey> keys;
+        std::string text;
+        const std::string problem = ReadPublicKeyFile(invocation.arguments[i], keys, text);
+        if (!problem.empty()) {
+            PrintError(problem + "; nothing was stamped");
+            return 1;
+        }
+        // Written anew as OpenSSL writes keys: no CR, no notes, nothing the
+        // resource's strict reader could stumble on.
+        for (const P256PublicKey& key : keys)
+            resource += WritePublicKeyPem(key);
+        count += keys.size();
+    }
+    std::string problem = WriteKeyResource(program, resource);
+    if (problem.empty())
+        problem = CheckKeyResource(program, resource);
+    if (!problem.empty()) {
+        PrintError(problem);
+        return 1;
+    }
+    PrintOut("stamped " + std::to_string(count) + (count == 1 ? " public key" : " public keys") + " into " +
+             Utf8(program) + "; from now on it accepts only records signed by " +
+             (count == 1 ? "its private key" : "one of their private keys") + "\n");
+    return 0;
+}
