@@ -18,6 +18,7 @@ import fetch_cases  # noqa: F401  (registers its cases)
 import hardening_cases  # noqa: F401
 import installer_cases  # noqa: F401
 import network_cases  # noqa: F401
+import signing_cases  # noqa: F401
 from game import Context
 from renewer_cases import CASES
 from wine_env import WineEnv

@@ -1,0 +1,31 @@
+// Writes any bytes as a program's RENEWER_PUBLIC_KEY resource, which the
+// publisher tool refuses to do with anything but good keys:
+//   put_resource PROGRAM FILE
+// Exit code 0 when written, 1 when not, 2 on bad arguments.
+#include "key_resource.h"
+#include "win32_holders.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == nullptr || argc != 3)
+        return 2;
+    std::ifstream file(argv[2], std::ios::in | std::ios::binary);
+    if (!file.is_open())
+        return 1;
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ScopedResourceUpdate update(BeginUpdateResourceW(argv[1], FALSE));
+    if (update.get() == nullptr ||
+        !UpdateResourceW(update.get(), RT_RCDATA, kPublicKeyResourceName, kPublicKeyResourceLanguage,
+                         bytes.empty() ? nullptr : &bytes[0], static_cast<DWORD>(bytes.size())))
+        return 1;
+    return update.commit() ? 0 : 1;
+}
