@@ -7,7 +7,7 @@
 Exit code 0 when every step went as described, 1 otherwise.
 """
 import array
-import hashlib
+import datetime
 import json
 import os
 import re
@@ -30,6 +30,8 @@ WIN_BUILD = os.path.join(ROOT, "build", "win-i686")
 DEMO = os.path.join(ROOT, "build", "demo")
 GAME = os.path.join(DEMO, "game")
 WWW = os.path.join(DEMO, "www")
+RELEASE = os.path.join(DEMO, "release")  # the publisher's side: keys and the package
+PACKAGE_URL = "/launcher/1.0.4/setup.exe"  # where `RenewerPublish publish` puts it
 PREFIX = os.path.join(DEMO, "prefix")  # WineEnv(DEMO) keeps its prefix here
 STATE_FILE = os.path.join(DEMO, "state.json")  # and its display and Xvfb pid here
 SERVER_PID = os.path.join(DEMO, "server.pid")
@@ -195,17 +197,37 @@ def make_game(port):
     write(os.path.join(GAME, "Bin", "Portico.exe"), standin("tag old\n"))
 
 
-def make_www():
+def publisher(wine, *args):
+    """Runs RenewerPublish.exe, the publisher's tool, under Wine; returns its output."""
+    done = subprocess.run(["wine", os.path.join(WIN_BUILD, "RenewerPublish.exe")] + list(args), cwd=RELEASE,
+                          env=wine.env(trace=False), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=300)
+    check(done.returncode == 0, "RenewerPublish %s failed: %s" % (args[0], done.stderr.decode(errors="replace")))
+    return done.stdout.decode(errors="replace")
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def sign_release(wine):
+    """As a publisher does once: a key pair, the public key stamped into the
+    game's Renewer.exe; then for the release: the package published under its
+    version's path with a signed record that expires in 30 days."""
+    fresh(RELEASE)
     fresh(WWW)
+    print("\n== Signing the release with RenewerPublish.exe (in %s)" % rel(RELEASE))
+    print("  keygen: " + publisher(wine, "keygen", "private.pem", "public.pem").strip())
+    print("  stamp:  " + publisher(wine, "stamp", windows_path(os.path.join(GAME, "Renewer.exe")),
+                                   "public.pem").strip())
     # The padding is one line of NULs after the script: a command the stand-in
     # does not know, so it ignores it.
-    package = standin(PACKAGE_SCRIPT) + b"\0" * PACKAGE_PADDING + b"\n"
-    write(os.path.join(WWW, "launcher", "setup.exe"), package)
-    # As a publisher should: the record names the package's size and hash.
-    write(os.path.join(WWW, "remoteLauncherVersion.config"),
-          b"latestVersion=1.0.4\nremoteLatestLauncherUrl=/launcher/setup.exe\n"
-          b"remoteLatestLauncherSize=%d\nremoteLatestLauncherSha256=%s\n"
-          % (len(package), hashlib.sha256(package).hexdigest().encode()))
+    write(os.path.join(RELEASE, "setup.exe"), standin(PACKAGE_SCRIPT) + b"\0" * PACKAGE_PADDING + b"\n")
+    expires = (datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(days=30)).strftime(
+        "%Y-%m-%dT%H:%M:%SZ")
+    out = publisher(wine, "publish", windows_path(WWW), "--version", "1.0.4", "--package", "setup.exe",
+                    "--private-key", "private.pem", "--expires", expires)
+    print("  publish: " + out.splitlines()[0].rstrip(":"))
 
 
 def show_folder(title):
@@ -290,23 +312,25 @@ def console_screen(writes):
 def demo():
     port = free_port()
     make_game(port)
-    make_www()
-    show_folder("The game folder before the update")
-
     wine = WineEnv(DEMO)
     if not os.path.isdir(os.path.join(PREFIX, "drive_c")):
         print("\n(creating the Wine prefix %s, once: about 20 s)" % rel(PREFIX))
     wine.setup()
+    sign_release(wine)
+    show_folder("The game folder before the update")
+
     # A Chinese Windows gives its console a CJK font; Wine's default shows boxes.
     subprocess.run(["wine", "reg", "add", "HKCU\\Console", "/v", "FaceName", "/d", "WenQuanYi Micro Hei Mono", "/f"],
                    env=wine.env(LANG, trace=False), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    timeout=120, check=True)
     server = start_server(port)
-    package = os.path.join(WWW, "launcher", "setup.exe")
+    package = os.path.join(WWW, *PACKAGE_URL.split("/"))
     print("\n== The update server: python3 -m http.server --bind 127.0.0.1 %d, serving %s" % (port, rel(WWW)))
-    print("  remoteLauncherVersion.config  %r" % read(os.path.join(WWW, "remoteLauncherVersion.config")).decode())
-    print("  launcher/setup.exe            %s bytes (stand-in package: %s)"
-          % (format(os.path.getsize(package), ","), PACKAGE_SCRIPT.strip().replace("\n", "; ")))
+    print("  remoteLauncherVersion.config:")
+    for line in read(os.path.join(WWW, "remoteLauncherVersion.config")).decode().splitlines():
+        print("    " + line)
+    print("  %s  %s bytes (stand-in package: %s)"
+          % (PACKAGE_URL[1:], format(os.path.getsize(package), ","), PACKAGE_SCRIPT.strip().replace("\n", "; ")))
 
     print("\n== Renewer.exe, first run (LANG=%s, display %s, WINEDEBUG=+console,+pid)" % (LANG, wine.env()["DISPLAY"]))
     trace_path = os.path.join(DEMO, "update.trace")
@@ -358,6 +382,24 @@ def demo():
     check(trace.console_opened == 0, "Renewer opened a console although the launcher is current")
     check(len(launches) == 1 and launches[0][0] == "new" and launches[0][1].endswith(" -popupwindow"),
           "the second run did not start the new launcher once with -popupwindow")
+
+    print("\n== Renewer.exe, third run: someone on the way serves a record of their own")
+    record_path = os.path.join(WWW, "remoteLauncherVersion.config")
+    record = read(record_path)
+    write(record_path, record.replace(b"latestVersion=1.0.4", b"latestVersion=1.0.5"))
+    print("  the served record now says latestVersion=1.0.5; its signature is the publisher's, for 1.0.4")
+    trace_path = os.path.join(DEMO, "tampered.trace")
+    code = wine.run(["Renewer.exe"], cwd=GAME, lang=LANG, trace_file=trace_path)
+    write(record_path, record)
+    trace = ConsoleTrace(trace_path)
+    print("  exit code: %d; console text: %s" % (code, " ".join(w.strip() for w in trace.writes)))
+    for line in trace.diagnoses:
+        print("  debug output: " + line)
+    check(code == 1, "Renewer's run with a tampered record ended with exit code %d" % code)
+    check(trace.last_diagnosis("renewer") == ("renewer", "signature", "signature-invalid"),
+          "Renewer did not refuse the tampered record for its signature")
+    check(len(started_records(os.path.join(GAME, "Bin", "Portico.exe"), expect=False)) == 1,
+          "the launcher was started on a record that does not verify")
     server.terminate()
     server.wait()
 

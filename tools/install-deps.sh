@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake g++ make python3 libgtest-dev clang
           g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
           wine wine64 wine32:i386 xvfb xauth
-          fonts-wqy-microhei x11-apps imagemagick nginx-light curl)
+          fonts-wqy-microhei x11-apps imagemagick nginx-light curl openssl)
 
 missing=()
 for p in "${packages[@]}"; do
