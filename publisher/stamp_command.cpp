@@ -3,6 +3,7 @@
 #include "key_files.h"
 #include "key_resource.h"
 #include "p256_keys.h"
+#include "pe_headers.h"
 #include "tool_io.h"
 #include "win32_holders.h"
 
@@ -10,6 +11,25 @@
 #include <vector>
 
 namespace {
+
+// Stamping changes the file, so it must come before Authenticode signing:
+// afterwards it would break the signature players' Windows checks.
+std::string RefuseSignedProgram(const std::wstring& program)
+{
+    ScopedHandle file(CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    unsigned char headers[4096];
+    DWORD read = 0;
+    if (!file.valid() || !ReadFile(file.get(), headers, sizeof headers, &read, nullptr))
+        return Utf8(program) + " cannot be read " + Win32ErrorText(GetLastError());
+    switch (FindCertificateTable(headers, read)) {
+    case CertificateTable::Absent: return std::string();
+    case CertificateTable::Present:
+        return Utf8(program) + " is Authenticode-signed already; stamp the unsigned build, then sign it";
+    case CertificateTable::NotAProgram: break;
+    }
+    return Utf8(program) + " is not a Windows program";
+}
 
 // Writes the key resource into the program file; the update is thrown away
 // on any failure, leaving the file as it was.
@@ -67,7 +87,9 @@ int RunStamp(const Invocation& invocation)
             resource += WritePublicKeyPem(key);
         count += keys.size();
     }
-    std::string problem = WriteKeyResource(program, resource);
+    std::string problem = RefuseSignedProgram(program);
+    if (problem.empty())
+        problem = WriteKeyResource(program, resource);
     if (problem.empty())
         problem = CheckKeyResource(program, resource);
     if (!problem.empty()) {

@@ -7,6 +7,7 @@ import hashlib
 import os
 import re
 import shutil
+import struct
 import subprocess
 
 from game import Game
@@ -362,6 +363,17 @@ def tool_signatures_verify_with_openssl(ctx):
 
 # --- the publisher tool -------------------------------------------------------------
 
+def with_certificate_table(program):
+    """The program as Authenticode signing leaves its headers: data directory
+    4 (the certificate table) in use. The table itself does not matter here."""
+    data = bytearray(program)
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    magic = struct.unpack_from("<H", data, pe + 24)[0]
+    count = pe + 24 + (92 if magic == 0x10B else 108)
+    struct.pack_into("<II", data, count + 4 + 4 * 8, len(data), 0x1000)
+    return bytes(data)
+
+
 @case
 def publisher_publishes_a_release(ctx):
     folder = ctx.fresh_dir("publish")
@@ -412,6 +424,8 @@ def publisher_refuses_what_it_cannot_do(ctx):
             f.write(data)
     renewer = os.path.join(folder, "Renewer.exe")
     shutil.copyfile(ctx.program("Renewer.exe"), renewer)
+    with open(os.path.join(folder, "Signed.exe"), "wb") as f:
+        f.write(with_certificate_table(open(renewer, "rb").read()))
     expired = os.path.join(folder, "expired.txt")
     with open(expired, "wb") as f:
         f.write(openssl_signed_record(keys, expires=PAST))
@@ -445,6 +459,8 @@ def publisher_refuses_what_it_cannot_do(ctx):
         ("keygen over an existing key", ["keygen", win(keys.private), "new-public.pem"], 1, "already exists"),
         ("stamp a private key", ["stamp", "Renewer.exe", win(keys.private)], 1, "holds a private key"),
         ("stamp garbage", ["stamp", "Renewer.exe", "garbage.pem"], 1, "garbage.pem: PEM block 1"),
+        ("stamp a signed program", ["stamp", "Signed.exe", win(keys.public)], 1, "Authenticode-signed already"),
+        ("stamp what is no program", ["stamp", "garbage.pem", win(keys.public)], 1, "not a Windows program"),
         ("verify an expired record", ["verify", "--public-key", win(keys.public), "expired.txt"], 1,
          "record-expired"),
         ("verify with another package", ["verify", "--public-key", win(keys.public), "good.txt", "notexe.bin"], 1,
