@@ -14,7 +14,8 @@
      or a second kind of block cannot hide among keys;
    - inside a block every line is base64 text: no "Proc-Type:" headers
      (encryption) and no blank lines; the lines joined are strict base64;
-   - END names the label BEGIN named.
+   - END names the label BEGIN named;
+   - a UTF-8 byte-order mark may open the text: Windows editors write one.
    A NUL byte is no text and breaks the block it is in. */
 
 namespace {
@@ -73,7 +74,7 @@ bool IsBlank(const Line& line)
 bool ReadPemBlocks(const char* text, size_t length, std::vector<PemBlock>& blocks, size_t& failedBlock)
 {
     blocks.clear();
-    size_t at = 0;
+    size_t at = length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     Line line;
     while (NextLine(text, length, at, line)) {
         failedBlock = blocks.size() + 1;

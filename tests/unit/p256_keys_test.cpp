@@ -87,11 +87,11 @@ TEST(PublicKeyPem, ReadsOpenSslKeysAndWritesThemBackTheSame)
     EXPECT_EQ(WritePublicKeyPem(keys[0]), kPublicPem);
     EXPECT_EQ(EncodeP256PublicKeyDer(keys[0]).size(), kP256PublicKeyDerSize);
 
-    // Several blocks (rotation), CR LF line ends, blanks at line ends and
-    // blank lines between blocks, no line end at the very end.
+    // Several blocks (rotation), a byte-order mark, CR LF line ends, blanks
+    // at line ends and blank lines between blocks, no line end at the very end.
     const std::string other = WritePublicKeyPem(P256PublicKey{{1, 2, 3}});
     const std::string crlf = Replace(Replace(kPublicPem, "\n", "\r\n"), "\n", " \t\n");
-    const std::string several = "\n" + crlf + "\r\n\n" + other.substr(0, other.size() - 1);
+    const std::string several = "\xEF\xBB\xBF\n" + crlf + "\r\n\n" + other.substr(0, other.size() - 1);
     ASSERT_FALSE(ParseKeys(several, keys).failed());
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(0, memcmp(keys[0].point, kPointStart, sizeof kPointStart));
@@ -116,6 +116,7 @@ TEST(PublicKeyPem, AnyBlockThatIsNotAP256KeyMakesItAllUnusable)
         {"second block P-384", kPublicPem + kP384Pem, 2},
         {"text after the keys", kPublicPem + "garbage\n", 2},
         {"a note before the key", "my key:\n" + kPublicPem, 1},
+        {"a byte-order mark after a line", "\n\xEF\xBB\xBF" + kPublicPem, 1},
         {"no END", kPublicPem.substr(0, kPublicPem.find("-----END")), 1},
         {"END of another label", Replace(kPublicPem, "END PUBLIC KEY", "END PRIVATE KEY"), 1},
         {"blank line inside", Replace(kPublicPem, body64, body64 + "\n"), 1},
