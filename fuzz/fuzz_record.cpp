@@ -31,9 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VersionInfo info;
     ClearVersionInfo(info);
     const Failure failure = ParseVersionRecord(reinterpret_cast<const char*>(data), size, info);
-    if (failure.failed() && failure.reason != Reason::RecordValueTooLong)
-        std::abort();
+    if (failure.failed()) {
+        if (failure.reason != Reason::RecordValueTooLong && failure.reason != Reason::VersionControlByte)
+            std::abort();
+        return 0;
+    }
     CheckField(info.latestVersion, sizeof info.latestVersion);
+    // An accepted version reads back from the text-mode version file whole.
+    for (const char* c = info.latestVersion; *c; ++c) {
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F)
+            std::abort();
+    }
     CheckField(info.remoteLatestLauncherUrl, sizeof info.remoteLatestLauncherUrl);
     // Keys past the examined bytes must not count.
     if (size <= kVersionRecordExamined && info.latestVersion[0] != '\0' &&

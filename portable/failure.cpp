@@ -107,6 +107,10 @@ std::string Explain(const Failure& f)
                (f.a == 1 ? std::string("the public key") : "any of the " + Number(f.a) + " public keys");
     case Reason::RecordExpired:
         return "the record expired at " + UtcText(f.a) + "; the clock reads " + UtcText(f.b) + " UTC";
+    case Reason::RenewerRunning: return "another Renewer is at work in this game folder";
+    case Reason::InstallerRunning: return "Installer is installing a package in this game folder";
+    case Reason::VersionControlByte:
+        return "latestVersion holds the control byte " + Number(f.a) + " at offset " + Number(f.b);
     }
     return "unknown";
 }
@@ -165,6 +169,9 @@ const char* ReasonName(Reason reason)
     case Reason::ExpiryMalformed: return "expiry-malformed";
     case Reason::SignatureInvalid: return "signature-invalid";
     case Reason::RecordExpired: return "record-expired";
+    case Reason::RenewerRunning: return "renewer-running";
+    case Reason::InstallerRunning: return "installer-running";
+    case Reason::VersionControlByte: return "version-control-byte";
     }
     return "unknown";
 }

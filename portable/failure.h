@@ -65,6 +65,11 @@ enum class Reason {
     ExpiryMalformed,
     SignatureInvalid,         // a = how many keys were tried
     RecordExpired,            // a = the expiry, b = the clock, both as YYYYMMDDhhmmss
+    // One update at a time per game folder.
+    RenewerRunning,           // another Renewer holds the folder
+    InstallerRunning,         // an Installer holds the folder
+    // The record, continued.
+    VersionControlByte,       // a = the byte, b = its offset in latestVersion
 };
 
 // The keys a signed record must hold, as SignedKeyMissing names them.

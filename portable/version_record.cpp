@@ -17,11 +17,12 @@
    the value runs to the next white space or the end of the text. Values are
    taken byte for byte: no quoting, escaping or comments.
    latestVersion and remoteLatestLauncherUrl are looked for in the first 1024
-   bytes, up to the first NUL among them; a value too long for its field makes
-   the record unusable. The package, signature and expiry keys are looked for
-   in the whole record, NULs included, so notes above them cannot switch the
-   checks off; they fail closed: once the key is in the text, a value that is
-   missing or malformed marks it malformed instead of being ignored. */
+   bytes, up to the first NUL among them; a value too long for its field
+   makes the record unusable, and so does a latestVersion holding a control
+   byte. The package, signature and expiry keys are looked for in the whole
+   record, NULs included, so notes above them cannot switch the checks off;
+   they fail closed: once the key is in the text, a value that is missing or
+   malformed marks it malformed instead of being ignored. */
 
 namespace {
 
@@ -45,6 +46,20 @@ bool FindField(const char* text, size_t length, const char* key, char* field, si
         return false;
     }
     return true;
+}
+
+// The version is stored in a text-mode file and compared with what reads
+// back: a 0x1A ends that read early, and other control bytes are no part of
+// any version a publisher means. Such a version would never match itself and
+// every run would install the package again.
+Failure CheckVersionBytes(const char* version)
+{
+    for (size_t i = 0; version[i] != '\0'; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(version[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            return Fail(Reason::VersionControlByte, byte, i);
+    }
+    return kSuccess;
 }
 
 // A key that is present must hold a value its parser accepts.
@@ -129,6 +144,9 @@ Failure ParseVersionRecord(const char* data, size_t length, VersionInfo& info)
     if (!FindField(data, examined, "latestVersion", info.latestVersion, sizeof info.latestVersion, failure) ||
         !FindField(data, examined, "remoteLatestLauncherUrl", info.remoteLatestLauncherUrl,
                    sizeof info.remoteLatestLauncherUrl, failure))
+        return failure;
+    failure = CheckVersionBytes(info.latestVersion);
+    if (failure.failed())
         return failure;
 
     PackageCheck& check = info.package;

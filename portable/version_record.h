@@ -48,8 +48,9 @@ void ClearVersionInfo(VersionInfo& info);
 
 // Fills `info` from the whole record as received. Fails, with `info`
 // unusable, when latestVersion or remoteLatestLauncherUrl holds a value too
-// long for its field: cutting it or dropping it would record a version the
-// server never named.
+// long for its field (cutting it or dropping it would record a version the
+// server never named), or when latestVersion holds a control byte (below
+// 0x20, or 0x7F), which the version file cannot give back.
 Failure ParseVersionRecord(const char* data, size_t length, VersionInfo& info);
 
 enum class KeyLookup { Absent, Found, TooLong };

@@ -91,6 +91,32 @@ TEST(VersionRecord, ValueTooLongForItsFieldMakesTheRecordUnusable)
                  std::string(10, '9').c_str());
 }
 
+TEST(VersionRecord, VersionWithAControlByteMakesTheRecordUnusable)
+{
+    const struct {
+        std::string record;
+        uint64_t byte, offset;
+    } cases[] = {
+        {"latestVersion=1.0.4\x1a\nremoteLatestLauncherUrl=/a.exe\n", 0x1a, 5},  // ends a text-mode read
+        {"latestVersion=\x1a" "1.0.4\n", 0x1a, 0},
+        {"latestVersion=1.0\x01" "4\n", 0x01, 3},
+        {"latestVersion=1.0.\x1b[31m4\n", 0x1b, 4},
+        {"latestVersion=1.0.4\x7f\n", 0x7f, 5},
+        {"latestVersion=1.0.4\x1f", 0x1f, 5},
+    };
+    for (const auto& c : cases) {
+        const Failure failure = ParseFailure(c.record);
+        EXPECT_EQ(failure.reason, Reason::VersionControlByte) << c.record;
+        EXPECT_EQ(failure.a, c.byte) << c.record;
+        EXPECT_EQ(failure.b, c.offset) << c.record;
+    }
+    // White space ends the value and bytes from 0x80 up are text of the
+    // record's code page: none of them is refused.
+    EXPECT_STREQ(Parse("latestVersion=1.0.4\t\x1a\n").latestVersion, "1.0.4");
+    EXPECT_STREQ(Parse("latestVersion=1.0.4\r\n").latestVersion, "1.0.4");
+    EXPECT_STREQ(Parse("latestVersion=~1.0\xb0\xe6\x80\xff").latestVersion, "~1.0\xb0\xe6\x80\xff");
+}
+
 namespace {
 
 const char kHash[] = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
