@@ -2,7 +2,9 @@
 
 #include "ansi_to_wide.h"
 #include "diagnosis.h"
+#include "folder_lock.h"
 #include "game_paths.h"
+#include "installer_handover.h"
 #include "start_decision.h"
 #include "win32_holders.h"
 
@@ -63,7 +65,17 @@ Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
 
 int RunPackage()
 {
-    Failure failure = CheckPackagePresent();
+    // Held until the package has run and is deleted: a second Installer
+    // would run it a second time over the same files.
+    ScopedHandle folderLock;
+    Failure failure = LockFolderForInstaller(folderLock);
+    if (failure.failed()) {
+        WriteDiagnosis("installer", "lock", failure);
+        return 1;
+    }
+    AnnounceInstallerHolds();
+
+    failure = CheckPackagePresent();
     ScopedHandle process;
     ScopedHandle thread;
     if (!failure.failed())

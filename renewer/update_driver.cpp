@@ -2,8 +2,10 @@
 
 #include "console.h"
 #include "diagnosis.h"
+#include "folder_lock.h"
 #include "game_paths.h"
 #include "http_fetch.h"
+#include "installer_handover.h"
 #include "launcher_probe.h"
 #include "messages.h"
 #include "package_download.h"
@@ -72,6 +74,17 @@ Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, Pro
 
 int RunUpdate()
 {
+    // Held until exit: one Renewer at a time works in the game folder, and
+    // none while Installer replaces the launcher. A copy that finds the
+    // folder busy shows nothing: the copy at work, or the package, is on
+    // screen already.
+    ScopedHandle folderLock;
+    const Failure busy = LockFolderForRenewer(folderLock);
+    if (busy.failed()) {
+        Diagnose("lock", busy);
+        return 1;
+    }
+
     VersionInfo remote;
     ClearVersionInfo(remote);
 
@@ -113,6 +126,8 @@ int RunUpdate()
         return FailWithMessage(kUpdateFailedMessage);
     }
 
+    // Made before the start, so that Installer's signal cannot come too early.
+    const ScopedHandle handover(PrepareInstallerHandover());
     // Recording the version for an update that never ran would make every
     // later run start the old launcher as current.
     const UINT started = StartProgram(kInstallerCommand);
@@ -120,6 +135,7 @@ int RunUpdate()
         Diagnose("installer", Fail(Reason::InstallerStartFailed, started));
         return FailWithMessage(kUpdateFailedMessage);
     }
+    AwaitInstallerHandover(handover);  // the folder must never be without a holder
 
     // The package is Installer's now; a version that cannot be recorded makes
     // the next run fetch it again, which is safe, but the player must know.

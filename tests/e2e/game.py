@@ -90,7 +90,8 @@ def started_records(exe_path, expect=True, timeout=15.0, log_dir=None):
 
 class Game:
     """Renewer.exe with Bin\\config.dat, Bin\\launcherVersion.txt, a launcher
-    stand-in at Bin\\Portico.exe and an Installer stand-in at Bin\\Installer.exe."""
+    stand-in at Bin\\Portico.exe and an Installer stand-in at Bin\\Installer.exe
+    that takes the game folder over from Renewer as Installer does."""
 
     def __init__(self, ctx, name, arch_exe="Renewer.exe", port=None, version=b"1.0.3",
                  launcher=True, installer=True):
@@ -107,7 +108,7 @@ class Game:
         if launcher:
             ctx.standin(self.path("Bin/Portico.exe"))
         if installer:
-            ctx.standin(self.path("Bin/Installer.exe"))
+            ctx.standin(self.path("Bin/Installer.exe"), "lockfolder")
 
     def path(self, rel):
         return os.path.join(self.root, *rel.split("/"))

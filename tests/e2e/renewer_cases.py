@@ -244,6 +244,21 @@ def record_values_too_long(ctx):
 
 
 @case
+def record_version_with_control_byte(ctx):
+    # Written whole but read back from the text-mode version file cut at the
+    # 0x1A, such a version would never match itself: every run would install
+    # the package again.
+    for what, version in (("0x1A", b"1.0.4\x1a"), ("0x01", b"1.0\x014"), ("0x7F", b"1.0.4\x7f")):
+        record = b"latestVersion=" + version + b"\nremoteLatestLauncherUrl=/launcher/setup.exe\n"
+        game, server, result = versions_case(ctx, "control-byte", record)
+        expect_failure(game, result, CONFIG_FAILED, what, "config", "version-control-byte")
+        expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
+        expect_equal(server.requests, [request_bytes(VERSION_PATH)], what + ": requests")
+        expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", what + ": version file")
+        expect_equal(game.installer_starts(expect=False), [], what + ": Installer starts")
+
+
+@case
 def current(ctx):
     game, server, result = versions_case(ctx, "current", b"latestVersion=1.0.3\nremoteLatestLauncherUrl=/x.exe\n")
     expect_equal(result.code, 0, "exit code")

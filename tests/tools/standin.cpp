@@ -14,6 +14,12 @@
 //     copyself DEST [TAG] copy own image without script to DEST, with "tag TAG" as its script
 //     spawn CMDLINE       start a program and do not wait for it
 //     lock FILE MS        hold FILE open, sharing nothing, for MS milliseconds
+//     lockfolder          as Installer does: take Installer's mutex of the game folder
+//                         (exit 1 when another holds it), keep it until exit, and tell
+//                         the waiting Renewer
+#include "folder_lock.h"
+#include "installer_handover.h"
+
 #include <windows.h>
 
 #include <fstream>
@@ -114,6 +120,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
               tag + "\t" + ToUtf8(GetCommandLineW()) + "\t" + ToUtf8(std::wstring(cwd, cwdLength)) + "\n");
 
     int exitCode = 0;
+    ScopedHandle folderLock;
     for (const std::string& line : lines) {
         std::istringstream words(line);
         std::string command;
@@ -151,6 +158,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
                 CloseHandle(started.hProcess);
                 CloseHandle(started.hThread);
             }
+        } else if (command == "lockfolder") {
+            if (LockFolderForInstaller(folderLock).failed())
+                return 1;
+            AnnounceInstallerHolds();
         } else if (command == "lock") {
             std::string file;
             DWORD ms = 0;

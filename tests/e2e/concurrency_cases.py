@@ -1,0 +1,195 @@
+"""One update at a time per game folder: double-clicks, a second Installer,
+a Renewer started while a package installs, a killed Renewer, and two game
+folders updating side by side."""
+import os
+import shutil
+import time
+
+from game import Game, RunResult, started_records
+from installer_cases import PACKAGE_NAME, installer_folder
+from renewer_cases import (PACKAGE, PACKAGE_PATH, RECORD, VERSION_PATH, case, expect, expect_equal, expect_updated,
+                           request_bytes)
+from scripted_server import ScriptedServer, ok
+from wine_env import ConsoleTrace
+
+# The record comes late, so that copies started together overlap.
+SLOW_RECORD = [("sleep", 2)] + ok(RECORD)
+
+
+class Started:
+    """A Windows program started under Wine with a trace of its own."""
+
+    def __init__(self, ctx, exe, cwd, trace_name):
+        self.trace = os.path.join(ctx.state_dir, "cases", trace_name + ".trace")
+        self.proc = ctx.wine.start([exe], cwd=cwd, trace_file=self.trace)
+
+    def finish(self, timeout=90):
+        try:
+            code = self.proc.wait(timeout=timeout)
+        except Exception:
+            self.proc.kill()
+            self.proc.wait()
+            raise
+        return RunResult(code, ConsoleTrace(self.trace))
+
+
+def start_renewer(game, tag):
+    return Started(game.ctx, "Renewer.exe", game.root, os.path.basename(game.root) + "-" + tag)
+
+
+def run_renewer(game, tag):
+    return start_renewer(game, tag).finish()
+
+
+def first_to_end(runs, timeout=60):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        for run in runs:
+            if run.proc.poll() is not None:
+                return run
+        time.sleep(0.05)
+    raise AssertionError("no program ended within %d s" % timeout)
+
+
+def report_requests(what, server):
+    """The request count of a concurrent run, for the record of this change."""
+    print("%s: %d requests %s" % (what, len(server.requests), server.paths))
+
+
+def expect_stood_aside(result, reason, what, program="renewer"):
+    """A copy that found the folder busy: exit 1 at once, nothing on screen,
+    no key wait, and the reason in the debug output."""
+    expect_equal(result.code, 1, what + ": exit code")
+    expect_equal(result.trace.console_opened, 0, what + ": consoles opened")
+    expect_equal(result.trace.writes, [], what + ": console text")
+    expect(not result.trace.waited_for_key, what + ": waited for a key")
+    expect_equal(result.trace.last_diagnosis(program), (program, "lock", reason), what + ": diagnosis")
+
+
+@case
+def lock_two_renewers_at_once(ctx):
+    server = ScriptedServer({VERSION_PATH: SLOW_RECORD, PACKAGE_PATH: ok(PACKAGE)})
+    game = Game(ctx, "double-click", port=server.port)
+    with server:
+        runs = [start_renewer(game, tag) for tag in ("first", "second")]
+        results = [run.finish() for run in runs]
+    report_requests("two Renewers in one folder", server)
+    expect_equal(sorted(r.code for r in results), [0, 1], "exit codes")
+    updater, bystander = sorted(results, key=lambda r: r.code)
+    expect_stood_aside(bystander, "renewer-running", "the second Renewer")
+    # One record, one package, one Installer.
+    expect_updated(game, server, updater, b"1.0.4", "the Renewer at work")
+
+
+@case
+def lock_two_installers_at_once(ctx):
+    root, package = installer_folder(ctx, "inst-twice", package_script="sleep 3000")
+    installer = os.path.join(root, "Bin", "Installer.exe")
+    runs = [Started(ctx, installer, root, "inst-twice-" + tag) for tag in ("first", "second")]
+    try:
+        # The Installer that stands aside ends while the package still runs.
+        first = first_to_end(runs)
+        package_present = os.path.exists(package)
+    finally:
+        results = [run.finish() for run in runs]
+    bystander = results[runs.index(first)]
+    worker = results[1 - runs.index(first)]
+    expect_stood_aside(bystander, "installer-running", "the second Installer", program="installer")
+    expect(package_present, "the second Installer deleted the running package")
+    expect_equal(worker.code, 0, "the Installer at work: exit code")
+    expect_equal(worker.trace.last_diagnosis("installer"), None, "the Installer at work: diagnosis")
+    expect_equal(len(started_records(package)), 1, "package starts")
+    expect(not os.path.exists(package), "package left behind")
+
+
+@case
+def lock_renewer_while_installer_runs_package(ctx):
+    # A package that works for a few seconds, then puts the new launcher in place.
+    package_image = os.path.join(ctx.fresh_dir("installing-package"), "setup.exe")
+    ctx.standin(package_image, "sleep 4000\ncopyself Bin\\Portico.exe new")
+    with open(package_image, "rb") as f:
+        package = f.read()
+    server = ScriptedServer({VERSION_PATH: ok(RECORD), PACKAGE_PATH: ok(package)})
+    game = Game(ctx, "installing", port=server.port, installer=False)
+    ctx.standin(game.path("Bin/Portico.exe"), "tag old")
+    shutil.copyfile(ctx.program("Installer.exe"), game.path("Bin/Installer.exe"))
+    with server:
+        update = run_renewer(game, "update")
+        expect_equal(update.code, 0, "update: exit code")
+        # The version is recorded already, so without the lock this run would
+        # start the old launcher in the middle of its replacement.
+        during = run_renewer(game, "during")
+        expect(game.read(PACKAGE_NAME) is not None, "the package had ended before the second run")
+        report_requests("a Renewer while Installer runs the package", server)
+        expect_equal(len(server.requests), 2, "requests after the run during the install")
+        deadline = time.time() + 30
+        while time.time() < deadline and game.read(PACKAGE_NAME) is not None:
+            time.sleep(0.2)
+        expect_equal(game.read(PACKAGE_NAME), None, "package left behind")
+        # Installer let go of the folder when it ended.
+        after = run_renewer(game, "after")
+    expect_stood_aside(during, "installer-running", "Renewer during the install")
+    expect_equal(after.code, 0, "after the install: exit code")
+    expect_equal(after.trace.console_opened, 0, "after the install: consoles opened")
+    starts = game.launcher_starts()
+    expect_equal([s[0] for s in starts], ["new"], "launcher starts")
+
+
+@case
+def lock_handed_over_to_installer(ctx):
+    # An Installer that is slow to take the folder: Renewer keeps it until
+    # Installer holds it, so a Renewer started right after finds it busy.
+    server = ScriptedServer({VERSION_PATH: ok(RECORD), PACKAGE_PATH: ok(PACKAGE)})
+    game = Game(ctx, "handover", port=server.port, installer=False)
+    ctx.standin(game.path("Bin/Installer.exe"), "sleep 2000\nlockfolder\nsleep 3000")
+    with server:
+        update = run_renewer(game, "update")
+        right_after = run_renewer(game, "right-after")
+    expect_updated(game, server, update, b"1.0.4", "update")
+    expect_stood_aside(right_after, "installer-running", "Renewer right after the update")
+    expect_equal(game.launcher_starts(expect=False), [], "launcher starts")
+
+    # An Installer that never takes the folder does not keep Renewer waiting.
+    server = ScriptedServer({VERSION_PATH: ok(RECORD), PACKAGE_PATH: ok(PACKAGE)})
+    game = Game(ctx, "handover-never", port=server.port, installer=False)
+    ctx.standin(game.path("Bin/Installer.exe"), "exit 0")
+    with server:
+        update = run_renewer(game, "update")
+    expect_updated(game, server, update, b"1.0.4", "Installer that never holds the folder")
+
+
+@case
+def lock_killed_renewer_does_not_block(ctx):
+    server = ScriptedServer({VERSION_PATH: [("hang", 60)], PACKAGE_PATH: ok(PACKAGE)})
+    game = Game(ctx, "killed", port=server.port)
+    with server:
+        killed = start_renewer(game, "killed")
+        try:
+            deadline = time.time() + 30
+            while time.time() < deadline and not server.requests:
+                time.sleep(0.1)
+            expect_equal(len(server.requests), 1, "the first Renewer's request")
+            blocked = run_renewer(game, "blocked")
+        finally:
+            killed.proc.kill()
+            killed.proc.wait()
+        server.routes[VERSION_PATH] = ok(RECORD)
+        after = run_renewer(game, "after")
+    expect_stood_aside(blocked, "renewer-running", "Renewer beside the one killed later")
+    expect_equal(after.code, 0, "after the kill: exit code")
+    expect_equal(server.requests[1:], [request_bytes(VERSION_PATH), request_bytes(PACKAGE_PATH)],
+                 "after the kill: requests")
+    expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.4", "after the kill: version file")
+    expect_equal(len(game.installer_starts()), 1, "after the kill: Installer starts")
+
+
+@case
+def lock_two_game_folders_side_by_side(ctx):
+    servers = [ScriptedServer({VERSION_PATH: SLOW_RECORD, PACKAGE_PATH: ok(PACKAGE)}) for _ in range(2)]
+    games = [Game(ctx, "side-by-side-%d" % i, port=server.port) for i, server in enumerate(servers)]
+    with servers[0], servers[1]:
+        runs = [start_renewer(game, "run") for game in games]
+        results = [run.finish() for run in runs]
+    for i, (game, server, result) in enumerate(zip(games, servers, results)):
+        report_requests("folder %d of two updating together" % i, server)
+        expect_updated(game, server, result, b"1.0.4", "folder %d" % i)
