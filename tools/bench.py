@@ -38,6 +38,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
+from game import STANDIN_MARKER  # noqa: E402
 from nginx_server import Nginx, free_port, wait_listening  # noqa: E402
 from wine_env import WineEnv  # noqa: E402
 
@@ -85,7 +86,12 @@ def make_game(name, port, version):
     os.makedirs(os.path.join(game, "Bin"))
     shutil.copyfile(os.path.join(BUILD, "Renewer.exe"), os.path.join(game, "Renewer.exe"))
     shutil.copyfile(STANDIN, os.path.join(game, "Bin", "Portico.exe"))
-    shutil.copyfile(STANDIN, os.path.join(game, "Bin", "Installer.exe"))
+    # Takes the folder over as Installer does; Renewer would otherwise wait
+    # out the hand-over on every run.
+    with open(STANDIN, "rb") as f:
+        installer = f.read() + STANDIN_MARKER + b"lockfolder\n"
+    with open(os.path.join(game, "Bin", "Installer.exe"), "wb") as f:
+        f.write(installer)
     with open(os.path.join(game, "Bin", "config.dat"), "wb") as f:
         f.write(b"127.0.0.1\r\n%d\r\n" % port)
     with open(os.path.join(game, "Bin", "launcherVersion.txt"), "wb") as f:
