@@ -13,7 +13,7 @@ from scripted_server import ScriptedServer, ok
 from wine_env import ConsoleTrace
 
 # The record comes late, so that copies started together overlap.
-SLOW_RECORD = [("sleep", 2)] + ok(RECORD)
+SLOW_RECORD = [("sleep", 3)] + ok(RECORD)
 
 
 class Started:
@@ -83,7 +83,7 @@ def lock_two_renewers_at_once(ctx):
 
 @case
 def lock_two_installers_at_once(ctx):
-    root, package = installer_folder(ctx, "inst-twice", package_script="sleep 3000")
+    root, package = installer_folder(ctx, "inst-twice", package_script="sleep 4000")
     installer = os.path.join(root, "Bin", "Installer.exe")
     runs = [Started(ctx, installer, root, "inst-twice-" + tag) for tag in ("first", "second")]
     try:
