@@ -22,10 +22,20 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     if (!file.is_open())
         return 1;
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ScopedResourceUpdate update(BeginUpdateResourceW(argv[1], FALSE));
-    if (update.get() == nullptr ||
-        !UpdateResourceW(update.get(), RT_RCDATA, kPublicKeyResourceName, kPublicKeyResourceLanguage,
-                         bytes.empty() ? nullptr : &bytes[0], static_cast<DWORD>(bytes.size())))
-        return 1;
-    return update.commit() ? 0 : 1;
+    // Once in a while under a loaded Wine the program file is still held
+    // for a moment after it was copied; a few tries ride that out.
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ScopedResourceUpdate update(BeginUpdateResourceW(argv[1], FALSE));
+        if (update.get() != nullptr &&
+            UpdateResourceW(update.get(), RT_RCDATA, kPublicKeyResourceName, kPublicKeyResourceLanguage,
+                            bytes.empty() ? nullptr : &bytes[0], static_cast<DWORD>(bytes.size())) &&
+            update.commit())
+            return 0;
+        error = GetLastError();
+        Sleep(200);
+    }
+    const std::string line = "put_resource: the resource update failed with error " + std::to_string(error) + "\n";
+    OutputDebugStringA(line.c_str());
+    return 1;
 }
