@@ -83,6 +83,9 @@ void BackgroundHasher::stop()
 
 void BackgroundHasher::run()
 {
+    // The transfer comes first: on a machine of few cores the hash must not
+    // slow the receiving thread; what it leaves undone it finishes after.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
     ScopedAlgorithm algorithm;
     ScopedHash hash;
     NTSTATUS status = BCryptOpenAlgorithmProvider(algorithm.out(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
