@@ -1,8 +1,8 @@
 #include "http_fetch.h"
 
+#include "body_transfer.h"
 #include "http_reply.h"
 #include "http_request.h"
-#include "speed_floor.h"
 #include "win32_holders.h"
 
 #include <cstring>
@@ -139,22 +139,6 @@ Failure ReceiveHead(SOCKET socket, char* buffer, uint32_t idleTimeoutMs, size_t&
     return kSuccess;
 }
 
-// Hands the body to the sink, as much of each piece as the plan allows.
-Failure StoreBody(const BodyPlan& plan, const char* data, size_t length, uint64_t& received, BodySink& sink)
-{
-    uint64_t take = 0;
-    Failure failure = TakeBodyBytes(plan, received, length, take);
-    if (failure.failed())
-        return failure;
-    if (take > 0) {
-        failure = sink.write(data, static_cast<size_t>(take));
-        if (failure.failed())
-            return failure;
-    }
-    received += take;
-    return kSuccess;
-}
-
 }  // namespace
 
 Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const BodyExpectation& expected,
@@ -196,30 +180,20 @@ Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const Bod
     ReplyHead head;
     if (!ParseReplyHead(buffer.get(), headEnd, head))
         return Fail(Reason::MalformedHead);
-    BodyPlan plan;
-    failure = PlanBody(head, limits.bodyCap, expected, resumeFrom, plan);
+    BodyTransfer body;
+    failure = BeginBody(head, limits, expected, resumeFrom, GetTickCount64(), sink, body);
     if (failure.failed())
         return failure;
-
-    failure = sink.begin(plan.offset, plan.total);
-    if (failure.failed())
-        return failure;
-    SpeedWindow speed = StartSpeedWindow(limits.floorBytes, limits.floorWindowMs, GetTickCount64());
-    uint64_t received = 0;
-    failure = StoreBody(plan, buffer.get() + headEnd, filled - headEnd, received, sink);
-    CountBytes(speed, GetTickCount64(), filled - headEnd);
-    while (!failure.failed() && !BodyComplete(plan, received)) {
+    // The first body bytes may have come with the head.
+    failure = TakePiece(body, buffer.get() + headEnd, filled - headEnd, GetTickCount64(), sink);
+    while (!failure.failed() && !BodyDone(body)) {
         size_t n = 0;
         failure = Receive(socket.get(), buffer.get(), kReceiveBufferSize, limits.idleTimeoutMs, n);
         if (failure.failed())
             break;
         if (n == 0)
-            return JudgeBodyAtClose(plan, received);
-        failure = StoreBody(plan, buffer.get(), n, received, sink);
-        const uint64_t now = GetTickCount64();
-        CountBytes(speed, now, n);
-        if (!failure.failed() && !BodyComplete(plan, received))
-            failure = JudgeSpeed(speed, now);
+            return EndBody(body);
+        failure = TakePiece(body, buffer.get(), n, GetTickCount64(), sink);
     }
     return failure;
 }

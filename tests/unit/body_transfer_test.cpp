@@ -1,0 +1,107 @@
+// The body bookkeeping both transports share: what reaches the sink, and
+// when the speed floor fails a transfer.
+#include "body_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Remembers what the fetch told it.
+class RecordingSink : public BodySink {
+public:
+    Failure begin(uint64_t offset, uint64_t total) override
+    {
+        offset_ = offset;
+        total_ = total;
+        ++begun_;
+        return kSuccess;
+    }
+    Failure write(const char* data, size_t length) override
+    {
+        bytes_.append(data, length);
+        return kSuccess;
+    }
+    uint64_t offset_ = 0;
+    uint64_t total_ = 0;
+    int begun_ = 0;
+    std::string bytes_;
+};
+
+ReplyHead Head(const char* text)
+{
+    ReplyHead head = {};
+    EXPECT_TRUE(ParseReplyHead(text, std::strlen(text), head)) << text;
+    return head;
+}
+
+const FetchLimits kLimits = {15000, 30000, 1 << 20, 4096, 60000};
+
+TEST(BodyTransfer, TakesWhatTheLengthAllowsAndEndsThere)
+{
+    RecordingSink sink;
+    BodyTransfer body;
+    ASSERT_FALSE(BeginBody(Head("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n"), kLimits, kNothingExpected, 0, 0,
+                           sink, body)
+                     .failed());
+    EXPECT_EQ(sink.begun_, 1);
+    EXPECT_EQ(sink.total_, 5u);
+    ASSERT_FALSE(TakePiece(body, "abc", 3, 10, sink).failed());
+    EXPECT_FALSE(BodyDone(body));
+    EXPECT_EQ(EndBody(body).reason, Reason::ClosedShort);
+    ASSERT_FALSE(TakePiece(body, "de-trailing", 11, 20, sink).failed());
+    EXPECT_TRUE(BodyDone(body));
+    EXPECT_EQ(sink.bytes_, "abcde");
+    EXPECT_FALSE(EndBody(body).failed());
+}
+
+TEST(BodyTransfer, RefusedHeadReachesNoSink)
+{
+    RecordingSink sink;
+    BodyTransfer body;
+    const BodyExpectation named = {true, 6};
+    EXPECT_EQ(BeginBody(Head("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n"), kLimits, named, 0, 0, sink, body).reason,
+              Reason::LengthDisagrees);
+    EXPECT_EQ(BeginBody(Head("HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n"), kLimits, named, 0, 0, sink, body).reason,
+              Reason::StatusRefused);
+    EXPECT_EQ(sink.begun_, 0);
+}
+
+TEST(BodyTransfer, ContinuesAKeptPrefix)
+{
+    RecordingSink sink;
+    BodyTransfer body;
+    const BodyExpectation named = {true, 10};
+    ASSERT_FALSE(BeginBody(Head("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 4-9/10\r\n"
+                                "Content-Length: 6\r\n\r\n"),
+                           kLimits, named, 4, 0, sink, body)
+                     .failed());
+    EXPECT_EQ(sink.offset_, 4u);
+    EXPECT_EQ(sink.total_, 10u);
+    ASSERT_FALSE(TakePiece(body, "456789", 6, 5, sink).failed());
+    EXPECT_TRUE(BodyDone(body));
+}
+
+TEST(BodyTransfer, SpeedFloorCountsFromTheHead)
+{
+    RecordingSink sink;
+    BodyTransfer body;
+    ASSERT_FALSE(BeginBody(Head("HTTP/1.1 200 OK\r\n\r\n"), kLimits, kNothingExpected, 0, 1000, sink, body).failed());
+    // A byte every 29 s never trips the idle bound; once a whole window has
+    // passed since the head, too little arrived.
+    EXPECT_FALSE(TakePiece(body, "x", 1, 30000, sink).failed());
+    EXPECT_FALSE(TakePiece(body, "x", 1, 59000, sink).failed());
+    EXPECT_EQ(TakePiece(body, "x", 1, 61000, sink).reason, Reason::SpeedTooLow);
+
+    // The piece that completes the body is not judged: it is whole.
+    ASSERT_FALSE(BeginBody(Head("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n"), kLimits, kNothingExpected, 0, 0,
+                           sink, body)
+                     .failed());
+    EXPECT_FALSE(TakePiece(body, "x", 1, 0, sink).failed());
+    EXPECT_FALSE(TakePiece(body, "y", 1, 120000, sink).failed());
+    EXPECT_TRUE(BodyDone(body));
+}
+
+}  // namespace
