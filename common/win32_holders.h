@@ -4,6 +4,7 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <bcrypt.h>
+#include <winhttp.h>
 
 // Owns a kernel HANDLE. Both null and INVALID_HANDLE_VALUE count as "no
 // handle": Win32 uses either, depending on the call.
@@ -134,14 +135,16 @@ private:
 class ScopedModule {
 public:
     explicit ScopedModule(HMODULE module = nullptr) : module_(module) {}
-    ~ScopedModule()
-    {
-        if (module_ != nullptr)
-            FreeLibrary(module_);
-    }
+    ~ScopedModule() { reset(); }
     ScopedModule(const ScopedModule&) = delete;
     ScopedModule& operator=(const ScopedModule&) = delete;
     HMODULE get() const { return module_; }
+    void reset(HMODULE module = nullptr)
+    {
+        if (module_ != nullptr)
+            FreeLibrary(module_);
+        module_ = module;
+    }
 
 private:
     HMODULE module_;
@@ -169,4 +172,46 @@ public:
 
 private:
     HANDLE update_;
+};
+
+// Owns a WinHTTP handle: a session, a connection or a request. WinHTTP is
+// loaded at run time, so the holder is given WinHttpCloseHandle's address
+// with the handle.
+class ScopedInternet {
+public:
+    using CloseFunction = BOOL(WINAPI*)(HINTERNET);
+    ScopedInternet() = default;
+    ~ScopedInternet() { reset(); }
+    ScopedInternet(const ScopedInternet&) = delete;
+    ScopedInternet& operator=(const ScopedInternet&) = delete;
+    HINTERNET get() const { return handle_; }
+    bool valid() const { return handle_ != nullptr; }
+    void reset(CloseFunction close = nullptr, HINTERNET handle = nullptr)
+    {
+        if (handle_ != nullptr)
+            close_(handle_);
+        close_ = close;
+        handle_ = handle;
+    }
+
+private:
+    CloseFunction close_ = nullptr;
+    HINTERNET handle_ = nullptr;
+};
+
+// Owns memory a Windows function allocated for its caller to GlobalFree
+// (WinHTTP's proxy strings, for instance).
+class ScopedGlobal {
+public:
+    explicit ScopedGlobal(void* memory = nullptr) : memory_(memory) {}
+    ~ScopedGlobal()
+    {
+        if (memory_ != nullptr)
+            GlobalFree(memory_);
+    }
+    ScopedGlobal(const ScopedGlobal&) = delete;
+    ScopedGlobal& operator=(const ScopedGlobal&) = delete;
+
+private:
+    void* memory_;
 };

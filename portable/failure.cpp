@@ -39,6 +39,13 @@ std::string UtcText(uint64_t packed)
            ":" + digits.substr(10, 2) + ":" + digits.substr(12, 2) + "Z";
 }
 
+// WinHTTP's own errors are small decimal numbers; the TLS errors it passes on
+// under Wine are HRESULTs, which are looked up in hexadecimal.
+std::string WinHttpError(uint64_t value)
+{
+    return "WinHTTP error " + (value >= 0x80000000u ? Hex(value) : Number(value));
+}
+
 std::string Explain(const Failure& f)
 {
     switch (f.reason) {
@@ -111,6 +118,18 @@ std::string Explain(const Failure& f)
     case Reason::InstallerRunning: return "Installer is installing a package in this game folder";
     case Reason::VersionControlByte:
         return "latestVersion holds the control byte " + Number(f.a) + " at offset " + Number(f.b);
+    case Reason::UrlMalformed: return "remoteLatestLauncherUrl begins with a scheme but is no well-formed http(s) URL";
+    case Reason::UrlSchemeUnsupported: return "remoteLatestLauncherUrl names a scheme other than http and https";
+    case Reason::WinHttpUnavailable: return "WinHTTP could not be loaded (error " + Number(f.a) + ")";
+    case Reason::WinHttpConnectFailed: return "no connection to the server (" + WinHttpError(f.a) + ")";
+    case Reason::WinHttpReceiveFailed: return "the connection failed during the reply (" + WinHttpError(f.a) + ")";
+    case Reason::WinHttpFailed: return "WinHTTP failed (" + WinHttpError(f.a) + ")";
+    case Reason::CertificateRejected:
+        return "the server's certificate or TLS handshake was refused (" + WinHttpError(f.a) + ", flags " +
+               Hex(f.b) + ")";
+    case Reason::TooManyRedirects: return "still redirected after " + Number(f.a) + " redirects";
+    case Reason::RedirectToHttp: return "an https URL redirected to plain http";
+    case Reason::RedirectUnusable: return "a redirect whose Location is no usable http(s) URL";
     }
     return "unknown";
 }
@@ -172,6 +191,16 @@ const char* ReasonName(Reason reason)
     case Reason::RenewerRunning: return "renewer-running";
     case Reason::InstallerRunning: return "installer-running";
     case Reason::VersionControlByte: return "version-control-byte";
+    case Reason::UrlMalformed: return "url-malformed";
+    case Reason::UrlSchemeUnsupported: return "url-scheme-unsupported";
+    case Reason::WinHttpUnavailable: return "winhttp-unavailable";
+    case Reason::WinHttpConnectFailed: return "winhttp-connect-failed";
+    case Reason::WinHttpReceiveFailed: return "winhttp-receive-failed";
+    case Reason::WinHttpFailed: return "winhttp-failed";
+    case Reason::CertificateRejected: return "certificate-rejected";
+    case Reason::TooManyRedirects: return "too-many-redirects";
+    case Reason::RedirectToHttp: return "redirect-to-http";
+    case Reason::RedirectUnusable: return "redirect-unusable";
     }
     return "unknown";
 }

@@ -70,6 +70,17 @@ enum class Reason {
     InstallerRunning,         // an Installer holds the folder
     // The record, continued.
     VersionControlByte,       // a = the byte, b = its offset in latestVersion
+    // Packages at absolute URLs, fetched through WinHTTP.
+    UrlMalformed,             // remoteLatestLauncherUrl begins with a scheme but is no usable URL
+    UrlSchemeUnsupported,     // its scheme is neither http nor https
+    WinHttpUnavailable,       // a = Win32 error: winhttp.dll or a function of it is missing
+    WinHttpConnectFailed,     // a = WinHTTP error: no connection (name, refusal, reset before the reply)
+    WinHttpReceiveFailed,     // a = WinHTTP error: the connection failed after the request went out
+    WinHttpFailed,            // a = WinHTTP error of any other kind
+    CertificateRejected,      // a = WinHTTP error, b = WinHTTP's certificate failure flags (0: none given)
+    TooManyRedirects,         // a = redirects followed
+    RedirectToHttp,           // an https URL redirected to http
+    RedirectUnusable,         // a redirect without a Location that names an http(s) URL
 };
 
 // The keys a signed record must hold, as SignedKeyMissing names them.

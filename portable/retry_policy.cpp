@@ -17,6 +17,8 @@ bool IsRetryable(Reason reason)
     case Reason::ConnectionReset:
     case Reason::ClosedShort:
     case Reason::SpeedTooLow:
+    case Reason::WinHttpConnectFailed:
+    case Reason::WinHttpReceiveFailed:
         return true;
     default:
         return false;

@@ -4,17 +4,19 @@
 #include "diagnosis.h"
 #include "folder_lock.h"
 #include "game_paths.h"
-#include "http_fetch.h"
 #include "installer_handover.h"
 #include "launcher_probe.h"
 #include "messages.h"
 #include "package_download.h"
+#include "package_transport.h"
+#include "package_url.h"
 #include "progress_display.h"
 #include "release_signature.h"
 #include "update_files.h"
 
 #include <windows.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -52,19 +54,17 @@ int ReportConfigurationFailure(const Failure& failure, const char* stage = "conf
     return FailWithMessage(kConfigurationFailedMessage);
 }
 
-// Fetches the package from the record's server, checks it and gives it the
+// Fetches the package from where the record says, checks it and gives it the
 // package's name; the progress line follows the scratch file.
-Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, ProgressDisplay& progress)
+Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, const PackageLocation& location,
+                     ProgressDisplay& progress)
 {
-    const HttpTarget target = {server.host, server.port, remote.remoteLatestLauncherUrl};
-    const BodyExpectation expected = {remote.package.sizeNamed, remote.package.size};
-    const Failure failure = DownloadPackage(
-        remote.package,
-        [&](uint64_t resumeFrom, BodySink& sink) {
-            return FetchBody(target, kPackageFetchLimits, expected, resumeFrom, sink);
-        },
-        [&progress](uint64_t received, uint64_t total) { progress.show(received, total); },
-        [&progress]() { progress.finish(); });
+    PackageFetch fetch;
+    Failure failure = OpenPackageFetch(server, remote, location, fetch);
+    if (!failure.failed())
+        failure = DownloadPackage(
+            remote.package, fetch, [&progress](uint64_t received, uint64_t total) { progress.show(received, total); },
+            [&progress]() { progress.finish(); });
     if (failure.failed())
         progress.interrupt();
     return failure;
@@ -117,10 +117,19 @@ int RunUpdate()
         return FailWithMessage(kUpdateFailedMessage);
     }
 
+    // A package URL that cannot be fetched is the record's fault: nothing is asked for.
+    PackageLocation location;
+    failure = ReadPackageLocation(remote.remoteLatestLauncherUrl, std::strlen(remote.remoteLatestLauncherUrl),
+                                  location);
+    if (failure.failed()) {
+        Diagnose("record", failure);
+        return FailWithMessage(kUpdateFailedMessage);
+    }
+
     ConsoleWrite(kVerifyingMessage);
     ConsoleWrite(kBuildingMessage);
     ProgressDisplay progress;
-    failure = FetchPackage(server, remote, progress);
+    failure = FetchPackage(server, remote, location, progress);
     if (failure.failed()) {
         Diagnose("package", failure);
         return FailWithMessage(kUpdateFailedMessage);

@@ -1,6 +1,10 @@
 // Runs one fetch with limits from the command line, into a file as the
 // package download does (a scratch file, renamed when whole):
 //   fetch_tool HOST PORT PATH LOCALFILE CONNECT_MS IDLE_MS CAP_BYTES FLOOR_BYTES FLOOR_MS PROGRESS(0|1)
+// A PATH that is an absolute http(s) URL is fetched through WinHTTP (HOST and
+// PORT unused), with the proxy looked up for each request as on Windows
+// before 8.1, so that way is tried under Wine too, whose sessions do not
+// look for a proxy themselves.
 // Exit code 0 when the fetch succeeded, 1 when it failed (its reason goes to
 // the debug output), 2 on bad arguments.
 #include "console.h"
@@ -8,7 +12,9 @@
 #include "diagnosis.h"
 #include "file_sink.h"
 #include "http_fetch.h"
+#include "package_url.h"
 #include "progress_display.h"
+#include "winhttp_fetch.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -66,8 +72,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         progress = [&display](uint64_t received, uint64_t total) { display.show(received, total); };
     const std::string scratch = localFile + ".part";
     FileSink sink(scratch.c_str(), progress, false, false);
-    const HttpTarget target = {host.c_str(), static_cast<int32_t>(port), path.c_str()};
-    Failure failure = FetchBody(target, limits, kNothingExpected, 0, sink);
+    PackageLocation location;
+    if (ReadPackageLocation(path.data(), path.size(), location).failed())
+        return 2;
+    Failure failure;
+    if (location.absolute) {
+        WinHttpSession session;
+        failure = OpenWinHttpSession(ProxyLookup::PerRequest, limits, session);
+        if (!failure.failed())
+            failure = FetchUrlBody(session, location.url, limits, kNothingExpected, 0, sink);
+    } else {
+        const HttpTarget target = {host.c_str(), static_cast<int32_t>(port), path.c_str()};
+        failure = FetchBody(target, limits, kNothingExpected, 0, sink);
+    }
     unsigned char unused[32];
     if (!failure.failed())
         failure = sink.finish(unused);

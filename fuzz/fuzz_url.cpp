@@ -1,0 +1,57 @@
+// Fuzzes the package location and redirect resolution: whatever the text,
+// an accepted URL is one a request line can carry, formats back to itself,
+// and a redirect never leads from https to http.
+#include "package_url.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void CheckUrl(const HttpUrl& url)
+{
+    if (url.host.empty() || url.port == 0 || url.path.empty() || url.path[0] != '/')
+        std::abort();
+    for (char c : url.host + url.path) {
+        if (c <= 0x20 || c >= 0x7F || c == '#')
+            std::abort();
+    }
+    // What is fetched reads back as the same URL.
+    const std::string text = FormatUrl(url);
+    PackageLocation again = {};
+    if (ReadPackageLocation(text.data(), text.size(), again).failed() || !again.absolute ||
+        again.url.secure != url.secure || again.url.host != url.host || again.url.port != url.port ||
+        again.url.path != url.path)
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const bool secureBase = (data[0] & 1) != 0;
+    const char* text = reinterpret_cast<const char*>(data + 1);
+    const size_t length = size - 1;
+
+    PackageLocation location = {};
+    if (!ReadPackageLocation(text, length, location).failed() && location.absolute)
+        CheckUrl(location.url);
+
+    const std::string baseText = secureBase ? "https://a.example/v/w/setup.exe?t=1" : "http://a.example:8080/v/";
+    PackageLocation base = {};
+    if (ReadPackageLocation(baseText.data(), baseText.size(), base).failed())
+        std::abort();
+    HttpUrl next;
+    const Failure failure = ResolveRedirect(base.url, text, length, next);
+    if (!failure.failed()) {
+        if (base.url.secure && !next.secure)
+            std::abort();
+        CheckUrl(next);
+    } else if (failure.reason != Reason::RedirectUnusable && failure.reason != Reason::RedirectToHttp) {
+        std::abort();
+    }
+    return 0;
+}

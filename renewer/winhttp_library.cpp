@@ -1,0 +1,43 @@
+#include "winhttp_library.h"
+
+#include <string>
+
+namespace {
+
+// GetProcAddress gives a generic function pointer; the cast through
+// void (*)() tells the compiler the type change is meant.
+template <typename Function>
+bool Resolve(HMODULE module, const char* name, Function& function)
+{
+    const FARPROC address = GetProcAddress(module, name);
+    function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+    return address != nullptr;
+}
+
+}  // namespace
+
+Failure LoadWinHttp(WinHttpLibrary& library)
+{
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return Fail(Reason::WinHttpUnavailable, GetLastError());
+    const std::wstring path = std::wstring(folder, length) + L"\\winhttp.dll";
+    library.module.reset(LoadLibraryW(path.c_str()));
+    if (library.module.get() == nullptr)
+        return Fail(Reason::WinHttpUnavailable, GetLastError());
+    const HMODULE m = library.module.get();
+    if (!Resolve(m, "WinHttpOpen", library.open) || !Resolve(m, "WinHttpCloseHandle", library.closeHandle) ||
+        !Resolve(m, "WinHttpSetTimeouts", library.setTimeouts) || !Resolve(m, "WinHttpSetOption", library.setOption) ||
+        !Resolve(m, "WinHttpSetStatusCallback", library.setStatusCallback) ||
+        !Resolve(m, "WinHttpConnect", library.connect) || !Resolve(m, "WinHttpOpenRequest", library.openRequest) ||
+        !Resolve(m, "WinHttpSendRequest", library.sendRequest) ||
+        !Resolve(m, "WinHttpReceiveResponse", library.receiveResponse) ||
+        !Resolve(m, "WinHttpQueryHeaders", library.queryHeaders) ||
+        !Resolve(m, "WinHttpQueryDataAvailable", library.queryDataAvailable) ||
+        !Resolve(m, "WinHttpReadData", library.readData) ||
+        !Resolve(m, "WinHttpGetIEProxyConfigForCurrentUser", library.getUserProxyConfig) ||
+        !Resolve(m, "WinHttpGetProxyForUrl", library.getProxyForUrl))
+        return Fail(Reason::WinHttpUnavailable, GetLastError());
+    return kSuccess;
+}
