@@ -1,3 +1,4 @@
+#include "input_idle.h"
 #include "package_runner.h"
 
 #include <windows.h>
@@ -6,6 +7,7 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
+    DeclareInputIdle();
     try {
         return RunPackage();
     } catch (const std::exception&) {

@@ -98,6 +98,32 @@ def installer_waits_only_for_the_package_process(ctx):
 
 
 @case
+def installer_goes_input_idle_at_once(ctx):
+    # WinExec waits for the started program to go input-idle whenever its
+    # caller has user32 loaded, as Renewer has under Wine once WinHTTP ran.
+    # Installer has no window: unless it declares itself idle, that wait
+    # lasts until the package ends. The starter here waits without a bound.
+    root, package = installer_folder(ctx, "inst-idle", package_script="hold")
+    open(package + ".hold", "w").close()
+    starter = os.path.join(root, "starter.exe")
+    ctx.standin(starter, "waitidle Bin\\Installer.exe")
+    proc = ctx.wine.start([starter], cwd=root)
+    try:
+        def waited():  # the lines the starter wrote after its start record
+            log = starter + ".log"
+            return open(log, "rb").read().splitlines()[1:] if os.path.exists(log) else []
+        deadline = time.time() + 60
+        while time.time() < deadline and not waited():
+            time.sleep(0.1)
+        expect_equal(waited(), [b"idle"], "starter's wait")
+        expect(os.path.exists(package), "the package ended before Installer was idle")
+        expect_equal(len(started_records(package)), 1, "package starts")
+    finally:
+        os.remove(package + ".hold")
+        proc.wait(timeout=60)
+
+
+@case
 def installer_read_only_package_stays(ctx):
     root, package = installer_folder(ctx, "inst-readonly", package_script="exit 0")
     os.chmod(package, 0o444)

@@ -13,6 +13,7 @@
 //     write FILE TEXT     create FILE holding TEXT
 //     copyself DEST [TAG] copy own image without script to DEST, with "tag TAG" as its script
 //     spawn CMDLINE       start a program and do not wait for it
+//     waitidle CMDLINE    start a program, wait (unbounded) until it is input-idle, log "idle"
 //     lock FILE MS        hold FILE open, sharing nothing, for MS milliseconds
 //     lockfolder          as Installer does: take Installer's mutex of the game folder
 //                         (exit 1 when another holds it), keep it until exit, and tell
@@ -162,6 +163,25 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
             if (LockFolderForInstaller(folderLock).failed())
                 return 1;
             AnnounceInstallerHolds();
+        } else if (command == "waitidle") {
+            // What WinExec does when its caller has user32 loaded. Loaded
+            // here only, so that no other command changes the stand-in.
+            std::string commandLine;
+            std::getline(words >> std::ws, commandLine);
+            using WaitForIdle = DWORD(WINAPI*)(HANDLE, DWORD);
+            const HMODULE user32 = LoadLibraryW(L"user32.dll");
+            const WaitForIdle waitForIdle = reinterpret_cast<WaitForIdle>(
+                reinterpret_cast<void (*)()>(GetProcAddress(user32, "WaitForInputIdle")));
+            STARTUPINFOA startup = {};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION started = {};
+            if (waitForIdle != nullptr && CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                                         nullptr, &startup, &started)) {
+                const DWORD waited = waitForIdle(started.hProcess, INFINITE);
+                AppendLog(LogPath(self), waited == 0 ? "idle\n" : "not idle\n");
+                CloseHandle(started.hProcess);
+                CloseHandle(started.hThread);
+            }
         } else if (command == "lock") {
             std::string file;
             DWORD ms = 0;
