@@ -6,6 +6,7 @@ nginx logs every request as one line:
     <request line> TAB <Range header> TAB <status> TAB <end, epoch seconds> TAB <seconds taken>
 """
 import os
+import select
 import shutil
 import signal
 import socket
@@ -40,29 +41,34 @@ def wait_listening(port, proc, what, log):
 
 class Nginx:
     """nginx serving `root` on 127.0.0.1:`port`. `tls` = (certificate, key)
-    files adds an https server on `tls_port`, for the name localhost."""
+    files adds an https server on `tls_port`, for the name localhost; a list
+    of such pairs adds one server each, on `tls_ports` in the same order.
+    `locations` is nginx text added to every server (redirects, rate limits)."""
 
-    def __init__(self, state_dir, root, tls=None):
+    def __init__(self, state_dir, root, tls=None, locations=""):
         self.dir = os.path.join(state_dir, "nginx")
         self.root = root
-        self.tls = tls
+        self.tls = [tls] if isinstance(tls, tuple) else list(tls or [])
+        self.locations = locations
         self.port = free_port()
-        self.tls_port = free_port() if tls else None
+        self.tls_ports = [free_port() for _ in self.tls]
+        self.tls_port = self.tls_ports[0] if self.tls_ports else None
         self.access_log = os.path.join(self.dir, "access.log")
         self.error_log = os.path.join(self.dir, "error.log")
 
     def _config(self):
         user = "user root;\n" if os.geteuid() == 0 else ""
         tls = ""
-        if self.tls:
-            tls = """
+        for (cert, key), port in zip(self.tls, self.tls_ports):
+            tls += """
     server {
         listen 127.0.0.1:%d ssl;
         server_name localhost;
         ssl_certificate %s;
         ssl_certificate_key %s;
         root %s;
-    }""" % (self.tls_port, self.tls[0], self.tls[1], self.root)
+        %s
+    }""" % (port, cert, key, self.root, self.locations)
         return """%sdaemon off;
 master_process on;
 worker_processes 1;
@@ -82,10 +88,11 @@ http {
     server {
         listen 127.0.0.1:%d;
         root %s;
+        %s
     }%s
 }
 """ % (user, self.dir, self.error_log, self.access_log, self.dir, self.dir, self.dir, self.dir, self.dir,
-       self.port, self.root, tls)
+       self.port, self.root, self.locations, tls)
 
     def __enter__(self):
         shutil.rmtree(self.dir, ignore_errors=True)
@@ -118,11 +125,16 @@ class CuttingProxy:
     """Forwards 127.0.0.1:`port` to `target_port`. Connection number i (from
     0) is reset (RST) once `cuts[i]` bytes of the reply's body have gone to
     the client; connections past the list are forwarded whole. `body_sent`
-    lists, for each connection, the body bytes the client was sent."""
+    lists, for each connection, the body bytes the client was sent.
 
-    def __init__(self, target_port, cuts):
+    With `raw`, nothing is read as HTTP (TLS passes through, whole handshake
+    included): the cut counts every byte the server sent, and `body_sent`
+    counts those."""
+
+    def __init__(self, target_port, cuts, raw=False):
         self.target_port = target_port
         self.cuts = list(cuts)
+        self.raw = raw
         self.body_sent = []
         self._sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self._sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -156,7 +168,8 @@ class CuttingProxy:
                 return
             cut = self.cuts[number] if number < len(self.cuts) else None
             self.body_sent.append(0)
-            t = threading.Thread(target=self._serve, args=(client, cut, number), daemon=True)
+            serve = self._serve_raw if self.raw else self._serve
+            t = threading.Thread(target=serve, args=(client, cut, number), daemon=True)
             self._threads.append(t)
             t.start()
             number += 1
@@ -200,6 +213,40 @@ class CuttingProxy:
                 body_sent += len(chunk)
                 self.body_sent[number] = body_sent
             client.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+        finally:
+            upstream.close()
+            client.close()
+
+    def _serve_raw(self, client, cut, number):
+        upstream = socket.create_connection(("127.0.0.1", self.target_port))
+        sent = 0
+        try:
+            sockets = [client, upstream]
+            while True:
+                readable, _, _ = select.select(sockets, [], [], 30)
+                if not readable:
+                    return
+                if client in readable:
+                    chunk = client.recv(65536)
+                    if not chunk:
+                        return
+                    upstream.sendall(chunk)
+                if upstream in readable:
+                    chunk = upstream.recv(65536)
+                    if not chunk:
+                        client.shutdown(socket.SHUT_WR)
+                        return
+                    if cut is not None and sent + len(chunk) >= cut:
+                        client.sendall(chunk[:cut - sent])
+                        self.body_sent[number] = cut
+                        time.sleep(0.3)  # let the client read what it was sent before the reset
+                        client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                        return
+                    client.sendall(chunk)
+                    sent += len(chunk)
+                    self.body_sent[number] = sent
         except OSError:
             pass
         finally:

@@ -14,7 +14,8 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import concurrency_cases  # noqa: F401  (registers its cases)
+import cdn_cases  # noqa: F401  (registers its cases)
+import concurrency_cases  # noqa: F401
 import fetch_cases  # noqa: F401
 import hardening_cases  # noqa: F401
 import installer_cases  # noqa: F401
