@@ -2,13 +2,14 @@
 
 #include "der_signature.h"
 #include "hex.h"
+#include "package_url.h"
 #include "utc_time.h"
 
 #include <cstring>
 
 /* The record the tool writes, one key a line, each line ended by LF:
        latestVersion=<version>
-       remoteLatestLauncherUrl=<path>
+       remoteLatestLauncherUrl=<path, or absolute http(s) URL>
        remoteLatestLauncherSize=<decimal>
        remoteLatestLauncherSha256=<64 lower-case hex digits>
        remoteLatestLauncherExpires=<YYYY-MM-DDTHH:MM:SSZ>    when given
@@ -49,8 +50,17 @@ std::string RecordFieldsProblem(const ReleaseFields& fields)
     std::string problem = ValueProblem("version", fields.version, kLatestVersionFieldSize - 1);
     if (problem.empty())
         problem = ValueProblem("path", fields.url, kLauncherUrlFieldSize - 1);
-    if (problem.empty() && fields.url[0] != '/')
-        problem = "the path must begin with \"/\": Renewer asks the record's server for it as it stands";
+    if (problem.empty() && fields.url[0] != '/') {
+        // Renewer takes anything that begins with a scheme for a URL.
+        PackageLocation location;
+        const Failure failure = ReadPackageLocation(fields.url.data(), fields.url.size(), location);
+        if (failure.failed())
+            problem = "the URL is not one Renewer fetches (" + std::string(ReasonName(failure.reason)) +
+                      "): write http://HOST[:PORT]/PATH or https://HOST[:PORT]/PATH";
+        else if (!location.absolute)
+            problem = "the path must begin with \"/\" (Renewer asks the record's server for it as it stands), or "
+                      "be an absolute http:// or https:// URL";
+    }
     UtcTime expires;
     if (problem.empty() && !fields.expires.empty() &&
         !ParseUtcTime(fields.expires.data(), fields.expires.size(), expires))

@@ -15,7 +15,7 @@ const char kUsage[] =
     "usage:\n"
     "  RenewerPublish keygen PRIVATE.pem PUBLIC.pem\n"
     "  RenewerPublish stamp Renewer.exe PUBLIC.pem [MORE.pem...]\n"
-    "  RenewerPublish record --version V --url PATH --package FILE [--private-key PRIVATE.pem] [--expires TIME]\n"
+    "  RenewerPublish record --version V --url PATH|URL --package FILE [--private-key PRIVATE.pem] [--expires TIME]\n"
     "  RenewerPublish publish WWW-DIR --version V --package FILE [--private-key PRIVATE.pem] [--expires TIME]\n"
     "  RenewerPublish verify --public-key PUBLIC.pem RECORD [PACKAGE]\n"
     "TIME is UTC, written YYYY-MM-DDTHH:MM:SSZ.\n";

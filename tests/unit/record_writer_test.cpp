@@ -57,6 +57,9 @@ TEST(RecordWriter, RefusesValuesTheRecordCannotCarry)
         {"empty path", "1.0.4", "", ""},
         {"path with a blank", "1.0.4", "/my setup.exe", ""},
         {"path without the slash", "1.0.4", "launcher/setup.exe", ""},
+        {"URL of another scheme", "1.0.4", "ftp://cdn.example.com/setup.exe", ""},
+        {"URL without //", "1.0.4", "https:/cdn.example.com/setup.exe", ""},
+        {"URL with port 0", "1.0.4", "https://cdn.example.com:0/setup.exe", ""},
         {"expiry in another form", "1.0.4", "/a.exe", "2027-01-31 23:59:59"},
     };
     for (const auto& c : cases) {
@@ -66,6 +69,10 @@ TEST(RecordWriter, RefusesValuesTheRecordCannotCarry)
         fields.expires = c.expires;
         EXPECT_NE(RecordFieldsProblem(fields), "") << c.what;
     }
+    // A package on a CDN: the URL as Renewer will fetch it.
+    ReleaseFields cdn = Fields();
+    cdn.url = "HTTPS://cdn.example.com:8443/kestrova/1.0.4/setup.exe?sig=a";
+    EXPECT_EQ(RecordFieldsProblem(cdn), "");
     ReleaseFields longest = Fields();
     longest.version = std::string(19, '9');
     longest.url = "/" + std::string(198, 'p');
