@@ -3,6 +3,7 @@ serving TLS with certificates of the tests' own authority (trusted in the
 test prefix only), redirects, refused certificates and URLs, and a resume
 over TLS. The record stays on its own server, asked for as always."""
 import hashlib
+import os
 
 from game import Game
 from network_cases import www_folder
@@ -11,6 +12,7 @@ from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, UPDATE_FAILED, VE
                            expect_equal, expect_failure, expect_nothing_lost, expect_progress, expect_updated,
                            request_bytes)
 from scripted_server import ScriptedServer, ok
+from signing_cases import stamp, tool_keys, tool_record
 from tls_certs import test_certificates
 
 # The order of the https servers: tls_ports[i] serves CERTIFICATES[i].
@@ -43,13 +45,16 @@ def redirect(location):
     return [("send", b"HTTP/1.1 302 Found\r\nLocation: " + location.encode() + b"\r\nContent-Length: 0\r\n\r\n")]
 
 
-def update_from(ctx, name, url, named=False, routes=None, earlier_package=False):
-    """Runs Renewer against a record server whose record names `url`; the
-    server also answers `routes` (redirects). Returns the game, the server and
-    the run's result."""
+def update_from(ctx, name, url, named=False, routes=None, earlier_package=False, record=None, public_keys=()):
+    """Runs Renewer against a record server whose record names `url` (or
+    serves `record`); the server also answers `routes` (redirects). With
+    `public_keys`, Renewer.exe is stamped with them. Returns the game, the
+    server and the run's result."""
     server = ScriptedServer(routes)
-    server.routes[VERSION_PATH] = ok(url_record(url.replace("RECORD_PORT", str(server.port)), named))
+    server.routes[VERSION_PATH] = ok(record or url_record(url.replace("RECORD_PORT", str(server.port)), named))
     game = Game(ctx, name, port=server.port)
+    if public_keys:
+        stamp(ctx, game, *public_keys)
     if earlier_package:
         game.write("tempKestrova2013New.exe", OLD_PACKAGE)
     with server:
@@ -153,13 +158,26 @@ def package_urls_elsewhere_and_refused(ctx):
 def https_reset_resumes_with_a_range(ctx):
     # The proxy cannot read HTTP inside TLS: it resets the first connection
     # after 150,000 bytes of the encrypted stream, about half the package.
-    with https_site(ctx) as nginx, CuttingProxy(nginx.tls_port, [150000], raw=True) as proxy:
-        url = "https://localhost:%d%s" % (proxy.port, PACKAGE_PATH)
-        game, server, result = update_from(ctx, "https-resume", url, named=True)
-    expect_updated(game, None, result, b"1.0.4", "resumed", diagnoses=["package attempt 1"])
-    expect_equal(result.trace.diagnoses[0].split(": ")[2], "winhttp-receive-failed", "first attempt's reason")
-    requests = served(nginx)
-    expect_equal([(p, s) for p, _, s in requests], [(PACKAGE_PATH, "200"), (PACKAGE_PATH, "206")], "requests")
-    expect_equal(requests[0][1], "-", "first request's range")
-    kept = int(requests[1][1][len("bytes="):-1])
-    expect(requests[1][1] == "bytes=%d-" % kept and 100000 < kept < 150000, "range %r" % requests[1][1])
+    # Once with a plain record, once with a signed one whose statement names
+    # the absolute URL (written by the publisher tool, checked by a stamped
+    # Renewer).
+    keys = tool_keys(ctx, ctx.fresh_dir("cdn-keys"), "publisher")
+    for signed in (False, True):
+        what = "signed record" if signed else "record"
+        with https_site(ctx) as nginx, CuttingProxy(nginx.tls_port, [150000], raw=True) as proxy:
+            url = "https://localhost:%d%s" % (proxy.port, PACKAGE_PATH)
+            record = tool_record(ctx, os.path.dirname(keys.public), keys, url=url) if signed else None
+            game, server, result = update_from(ctx, "https-resume", url, named=True, record=record,
+                                               public_keys=[keys.public] if signed else [])
+        if signed:
+            expect("remoteLatestLauncherSignature=" in record.decode() and url in record.decode(),
+                   what + ": %r" % record)
+        expect_updated(game, None, result, b"1.0.4", what, diagnoses=["package attempt 1"])
+        expect_equal(result.trace.diagnoses[0].split(": ")[2], "winhttp-receive-failed",
+                     what + ": first attempt's reason")
+        requests = served(nginx)
+        expect_equal([(p, s) for p, _, s in requests], [(PACKAGE_PATH, "200"), (PACKAGE_PATH, "206")],
+                     what + ": requests")
+        expect_equal(requests[0][1], "-", what + ": first request's range")
+        kept = int(requests[1][1][len("bytes="):-1])
+        expect(requests[1][1] == "bytes=%d-" % kept and 100000 < kept < 150000, what + ": range %r" % requests[1][1])
