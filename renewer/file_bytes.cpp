@@ -1,13 +1,55 @@
 #include "file_bytes.h"
 
-#include <fstream>
-#include <iterator>
+#include "win32_holders.h"
+
+namespace {
+
+HANDLE OpenShared(const char* path, DWORD access, DWORD disposition)
+{
+    return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+}  // namespace
 
 bool ReadWholeFile(const char* path, std::string& content)
 {
-    std::ifstream stream(path, std::ios::in | std::ios::binary);
-    if (!stream.is_open())
+    ScopedHandle file(OpenShared(path, GENERIC_READ, OPEN_EXISTING));
+    if (!file.valid())
         return false;
-    content.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char block[4096];
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file.get(), block, sizeof block, &read, nullptr))
+            return false;
+        if (read == 0)
+            break;
+        bytes.append(block, read);
+    }
+    content.swap(bytes);
     return true;
+}
+
+bool WriteWholeFile(const char* path, const std::string& content)
+{
+    ScopedHandle file(OpenShared(path, GENERIC_WRITE, CREATE_ALWAYS));
+    if (!file.valid())
+        return false;
+    size_t written = 0;
+    while (written < content.size()) {
+        DWORD piece = 0;
+        if (!WriteFile(file.get(), content.data() + written, static_cast<DWORD>(content.size() - written), &piece,
+                       nullptr) ||
+            piece == 0)
+            return false;
+        written += piece;
+    }
+    return CloseHandle(file.release()) != 0;
+}
+
+bool FileOpensForReading(const char* path)
+{
+    ScopedHandle file(OpenShared(path, GENERIC_READ, OPEN_EXISTING));
+    return file.valid();
 }

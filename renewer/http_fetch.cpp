@@ -155,6 +155,9 @@ Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const Bod
     ScopedSocket socket(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     if (!socket.valid())
         return Fail(Reason::SocketFailed, LastSocketError());
+    // Sockets are inheritable by default; a console host started meanwhile
+    // would keep the connection open after we close it.
+    SetHandleInformation(reinterpret_cast<HANDLE>(socket.get()), HANDLE_FLAG_INHERIT, 0);
     SetReceiveBuffer(socket.get());
     failure = ConnectWithTimeout(socket.get(), address, limits.connectTimeoutMs);
     if (failure.failed())

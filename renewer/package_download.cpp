@@ -8,7 +8,6 @@
 #include "retrying_fetch.h"
 #include "win32_holders.h"
 
-#include <fstream>
 #include <string>
 
 namespace {
@@ -45,11 +44,7 @@ uint64_t KeptBytes(const PackageCheck& check)
 // The note goes first: a scratch file without one is never continued.
 bool WriteNote(const PackageCheck& check)
 {
-    const std::string text = FormatPartialNote(NoteFor(check));
-    std::ofstream stream(kPackageNotePath, std::ios::out | std::ios::binary | std::ios::trunc);
-    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-    stream.close();
-    return !stream.fail();
+    return WriteWholeFile(kPackageNotePath, FormatPartialNote(NoteFor(check)));
 }
 
 // The checks the record names, made on the finished scratch file.

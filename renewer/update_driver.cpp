@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "diagnosis.h"
+#include "file_bytes.h"
 #include "folder_lock.h"
 #include "game_paths.h"
 #include "installer_handover.h"
@@ -17,7 +18,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -35,8 +35,7 @@ UINT StartProgram(const char* commandLine)
 
 bool LauncherFilePresent()
 {
-    std::ifstream launcher(kLauncherPath, std::ios::in | std::ios::binary);
-    return launcher.is_open();
+    return FileOpensForReading(kLauncherPath);
 }
 
 int FailWithMessage(const wchar_t* message)

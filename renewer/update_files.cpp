@@ -7,7 +7,6 @@
 #include "retrying_fetch.h"
 #include "text_mode.h"
 
-#include <fstream>
 
 std::string ReadLocalVersion()
 {
@@ -28,15 +27,9 @@ ServerAddress ReadServerAddress()
 
 Failure WriteLocalVersion(const std::string& version)
 {
-    const std::string raw = EncodeTextMode(version);
-    std::ofstream stream(kLocalVersionPath, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (stream.is_open()) {
-        stream.write(raw.data(), static_cast<std::streamsize>(raw.size()));
-        stream.close();
-        if (!stream.fail())
-            return kSuccess;
-    }
-    return Fail(Reason::VersionWriteFailed);
+    if (!WriteWholeFile(kLocalVersionPath, EncodeTextMode(version)))
+        return Fail(Reason::VersionWriteFailed);
+    return kSuccess;
 }
 
 Failure FetchVersionInfo(const ServerAddress& address, VersionInfo& info)
