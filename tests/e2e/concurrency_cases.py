@@ -2,11 +2,10 @@
 a Renewer started while a package installs, a killed Renewer, and two game
 folders updating side by side."""
 import os
-import shutil
 import time
 
 from game import Game, RunResult, started_records
-from installer_cases import PACKAGE_NAME, installer_folder
+from installer_cases import PACKAGE_NAME, game_with_real_installer, installer_folder
 from renewer_cases import (PACKAGE, PACKAGE_PATH, RECORD, VERSION_PATH, case, expect, expect_equal, expect_updated,
                            request_bytes)
 from scripted_server import ScriptedServer, ok
@@ -105,14 +104,7 @@ def lock_two_installers_at_once(ctx):
 @case
 def lock_renewer_while_installer_runs_package(ctx):
     # A package that works for a few seconds, then puts the new launcher in place.
-    package_image = os.path.join(ctx.fresh_dir("installing-package"), "setup.exe")
-    ctx.standin(package_image, "sleep 4000\ncopyself Bin\\Portico.exe new")
-    with open(package_image, "rb") as f:
-        package = f.read()
-    server = ScriptedServer({VERSION_PATH: ok(RECORD), PACKAGE_PATH: ok(package)})
-    game = Game(ctx, "installing", port=server.port, installer=False)
-    ctx.standin(game.path("Bin/Portico.exe"), "tag old")
-    shutil.copyfile(ctx.program("Installer.exe"), game.path("Bin/Installer.exe"))
+    game, server = game_with_real_installer(ctx, "installing", "sleep 4000\ncopyself Bin\\Portico.exe new")
     with server:
         update = run_renewer(game, "update")
         expect_equal(update.code, 0, "update: exit code")

@@ -3,7 +3,7 @@ over Winsock, and over WinHTTP where the bound is WinHTTP's to keep."""
 import os
 import time
 
-from renewer_cases import PACKAGE, case, expect, expect_equal, expect_reason
+from renewer_cases import PACKAGE, case, expect, expect_equal
 from scripted_server import ScriptedServer, ok
 from wine_env import ConsoleTrace
 

@@ -132,18 +132,27 @@ def installer_read_only_package_stays(ctx):
     expect(os.path.exists(package), "read-only package deleted")
 
 
+def game_with_real_installer(ctx, name, package_script):
+    """A game folder with the real Installer, an old launcher (tagged "old")
+    and a server offering a stand-in package that follows `package_script`;
+    returns (game, server)."""
+    package_image = os.path.join(ctx.fresh_dir(name + "-package"), "setup.exe")
+    ctx.standin(package_image, package_script)
+    with open(package_image, "rb") as f:
+        package = f.read()
+    server = ScriptedServer({VERSION_PATH: ok(RECORD), PACKAGE_PATH: ok(package)})
+    game = Game(ctx, name, port=server.port, installer=False)
+    ctx.standin(game.path("Bin/Portico.exe"), "tag old")
+    shutil.copyfile(ctx.program("Installer.exe"), game.path("Bin/Installer.exe"))
+    return game, server
+
+
 @case
 def full_update_cycle(ctx):
     """Renewer and the real Installer: the package installs a new launcher,
     and the next run starts it as current."""
-    package_image = os.path.join(ctx.fresh_dir("cycle-package"), "setup.exe")
-    ctx.standin(package_image, "copyself Bin\\Portico.exe new\nwrite Bin\\installed.txt 1.0.4")
-    with open(package_image, "rb") as f:
-        package = f.read()
-    server = ScriptedServer({VERSION_PATH: ok(RECORD), PACKAGE_PATH: ok(package)})
-    game = Game(ctx, "cycle", port=server.port, installer=False)
-    ctx.standin(game.path("Bin/Portico.exe"), "tag old")
-    shutil.copyfile(ctx.program("Installer.exe"), game.path("Bin/Installer.exe"))
+    game, server = game_with_real_installer(ctx, "cycle",
+                                            "copyself Bin\\Portico.exe new\nwrite Bin\\installed.txt 1.0.4")
     with server:
         first = game.run()
         expect_equal(first.code, 0, "first run exit code")

@@ -5,11 +5,10 @@ import hashlib
 import os
 import subprocess
 import sys
-import time
 
 from game import Game
 from nginx_server import CuttingProxy, Nginx, free_port, wait_listening
-from renewer_cases import (CONFIG_FAILED, OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, UPDATE_FAILED, VERSION_PATH,
+from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, UPDATE_FAILED, VERSION_PATH,
                            case, expect, expect_equal, expect_failure, expect_nothing_lost, expect_progress,
                            expect_updated, failed_update_over_earlier_package, request_bytes)
 from scripted_server import Replies, ScriptedServer, ok

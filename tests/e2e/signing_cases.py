@@ -2,7 +2,6 @@
 the publisher signed, and the publisher tool that makes keys, stamps and
 signs. OpenSSL (run natively) stands for a signer nobody here wrote."""
 import base64
-import datetime
 import hashlib
 import os
 import re
