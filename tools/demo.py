@@ -107,7 +107,7 @@ def stop():
     if os.path.exists(SERVER_PID):
         with open(SERVER_PID) as f:
             pid = int(f.read())
-        if _running(pid) and b"http.server" in _cmdline(pid):
+        if _running(pid) and b"serve" in _cmdline(pid):
             os.kill(pid, signal.SIGTERM)
         os.remove(SERVER_PID)
     else:
@@ -132,9 +132,32 @@ def stop():
         time.sleep(0.2)
 
 
+# Over loopback a download is over before Wine's console host has painted
+# its window; the demo's server sends at the speed of a fast home line.
+SERVER_BYTES_PER_SECOND = 40 << 20
+
+
+def serve(port):
+    """Python's http.server on 127.0.0.1:`port`, serving the current folder
+    at SERVER_BYTES_PER_SECOND."""
+    import http.server
+
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def copyfile(self, source, outputfile):
+            piece = SERVER_BYTES_PER_SECOND // 20
+            while True:
+                data = source.read(piece)
+                if not data:
+                    return
+                outputfile.write(data)
+                time.sleep(0.05)
+
+    http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler).serve_forever()
+
+
 def start_server(port):
     log = open(SERVER_LOG, "wb")
-    server = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(port)],
+    server = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", str(port)],
                               cwd=WWW, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
     log.close()
     with open(SERVER_PID, "w") as f:
@@ -325,7 +348,8 @@ def demo():
                    timeout=120, check=True)
     server = start_server(port)
     package = os.path.join(WWW, *PACKAGE_URL.split("/"))
-    print("\n== The update server: python3 -m http.server --bind 127.0.0.1 %d, serving %s" % (port, rel(WWW)))
+    print("\n== The update server: Python's http.server on 127.0.0.1:%d at %d MiB/s, serving %s"
+          % (port, SERVER_BYTES_PER_SECOND >> 20, rel(WWW)))
     print("  remoteLauncherVersion.config:")
     for line in read(os.path.join(WWW, "remoteLauncherVersion.config")).decode().splitlines():
         print("    " + line)
@@ -406,6 +430,9 @@ def demo():
 
 def main():
     sys.stdout.reconfigure(encoding="utf-8", line_buffering=True)
+    if len(sys.argv) == 3 and sys.argv[1] == "serve":
+        serve(int(sys.argv[2]))
+        return 0
     if sys.argv[1:] == ["stop"]:
         left = stop()
         if left:
