@@ -77,59 +77,44 @@ private:
     SOCKET socket_;
 };
 
-// Owns a CNG algorithm provider.
-class ScopedAlgorithm {
+// Owns a CNG handle, released by `Release`. CNG's handle types are all
+// PVOID, so the release function is what tells them apart.
+template <typename Handle, void (*Release)(Handle)>
+class ScopedCngHandle {
 public:
-    ScopedAlgorithm() = default;
-    ~ScopedAlgorithm()
+    ScopedCngHandle() = default;
+    ~ScopedCngHandle()
     {
         if (handle_ != nullptr)
-            BCryptCloseAlgorithmProvider(handle_, 0);
+            Release(handle_);
     }
-    ScopedAlgorithm(const ScopedAlgorithm&) = delete;
-    ScopedAlgorithm& operator=(const ScopedAlgorithm&) = delete;
-    BCRYPT_ALG_HANDLE get() const { return handle_; }
-    BCRYPT_ALG_HANDLE* out() { return &handle_; }
+    ScopedCngHandle(const ScopedCngHandle&) = delete;
+    ScopedCngHandle& operator=(const ScopedCngHandle&) = delete;
+    Handle get() const { return handle_; }
+    Handle* out() { return &handle_; }
 
 private:
-    BCRYPT_ALG_HANDLE handle_ = nullptr;
+    Handle handle_ = nullptr;
 };
 
-// Owns a CNG hash object.
-class ScopedHash {
-public:
-    ScopedHash() = default;
-    ~ScopedHash()
-    {
-        if (handle_ != nullptr)
-            BCryptDestroyHash(handle_);
-    }
-    ScopedHash(const ScopedHash&) = delete;
-    ScopedHash& operator=(const ScopedHash&) = delete;
-    BCRYPT_HASH_HANDLE get() const { return handle_; }
-    BCRYPT_HASH_HANDLE* out() { return &handle_; }
+inline void CloseCngAlgorithm(BCRYPT_ALG_HANDLE handle)
+{
+    BCryptCloseAlgorithmProvider(handle, 0);
+}
 
-private:
-    BCRYPT_HASH_HANDLE handle_ = nullptr;
-};
+inline void DestroyCngHash(BCRYPT_HASH_HANDLE handle)
+{
+    BCryptDestroyHash(handle);
+}
 
-// Owns a CNG key.
-class ScopedKey {
-public:
-    ScopedKey() = default;
-    ~ScopedKey()
-    {
-        if (handle_ != nullptr)
-            BCryptDestroyKey(handle_);
-    }
-    ScopedKey(const ScopedKey&) = delete;
-    ScopedKey& operator=(const ScopedKey&) = delete;
-    BCRYPT_KEY_HANDLE get() const { return handle_; }
-    BCRYPT_KEY_HANDLE* out() { return &handle_; }
+inline void DestroyCngKey(BCRYPT_KEY_HANDLE handle)
+{
+    BCryptDestroyKey(handle);
+}
 
-private:
-    BCRYPT_KEY_HANDLE handle_ = nullptr;
-};
+using ScopedAlgorithm = ScopedCngHandle<BCRYPT_ALG_HANDLE, CloseCngAlgorithm>;
+using ScopedHash = ScopedCngHandle<BCRYPT_HASH_HANDLE, DestroyCngHash>;
+using ScopedKey = ScopedCngHandle<BCRYPT_KEY_HANDLE, DestroyCngKey>;
 
 // Owns a module loaded with LoadLibraryExW (a program read as data, too).
 class ScopedModule {

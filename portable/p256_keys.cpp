@@ -84,21 +84,30 @@ bool SpanEquals(const unsigned char* value, size_t length, const unsigned char* 
     return length == wantedLength && std::memcmp(value, wanted, length) == 0;
 }
 
-bool IsSmallInteger(const unsigned char* value, size_t length, unsigned char number)
-{
-    return length == 1 && value[0] == number;
-}
-
-PrivateKeyParse ParseEcPrivateKey(const unsigned char* der, size_t length, P256PrivateKey& key)
+// Both private key structures are a SEQUENCE that spans all of `der` and
+// opens with a version INTEGER from `lowest` to `highest`; `fields` gets what
+// follows the version.
+bool OpenVersionedSequence(const unsigned char* der, size_t length, unsigned char lowest, unsigned char highest,
+                           DerReader& fields)
 {
     DerReader outer = {der, length};
     const unsigned char* value = nullptr;
     size_t valueLength = 0;
     if (!TakeElement(outer, 0x30, value, valueLength) || outer.left != 0)
+        return false;
+    fields = DerReader{value, valueLength};
+    if (!TakeElement(fields, 0x02, value, valueLength) || valueLength != 1)
+        return false;
+    return value[0] >= lowest && value[0] <= highest;
+}
+
+PrivateKeyParse ParseEcPrivateKey(const unsigned char* der, size_t length, P256PrivateKey& key)
+{
+    DerReader fields = {};
+    if (!OpenVersionedSequence(der, length, 1, 1, fields))
         return PrivateKeyParse::NotP256;
-    DerReader fields = {value, valueLength};
-    if (!TakeElement(fields, 0x02, value, valueLength) || !IsSmallInteger(value, valueLength, 1))
-        return PrivateKeyParse::NotP256;
+    const unsigned char* value = nullptr;
+    size_t valueLength = 0;
     if (!TakeElement(fields, 0x04, value, valueLength) || valueLength == 0 || valueLength > kP256ScalarSize)
         return PrivateKeyParse::NotP256;
     P256PrivateKey parsed;
@@ -179,15 +188,11 @@ std::string WritePublicKeyPem(const P256PublicKey& key)
 
 PrivateKeyParse ParseP256PrivateKeyDer(const unsigned char* der, size_t length, P256PrivateKey& key)
 {
-    DerReader outer = {der, length};
+    DerReader fields = {};
+    if (!OpenVersionedSequence(der, length, 0, 1, fields))
+        return PrivateKeyParse::NotP256;
     const unsigned char* value = nullptr;
     size_t valueLength = 0;
-    if (!TakeElement(outer, 0x30, value, valueLength) || outer.left != 0)
-        return PrivateKeyParse::NotP256;
-    DerReader fields = {value, valueLength};
-    if (!TakeElement(fields, 0x02, value, valueLength) ||
-        !(IsSmallInteger(value, valueLength, 0) || IsSmallInteger(value, valueLength, 1)))
-        return PrivateKeyParse::NotP256;
     const unsigned char* algorithm = fields.at;
     // Its length is checked first: only then are its bytes known to exist.
     if (!TakeElement(fields, 0x30, value, valueLength) || valueLength != sizeof kAlgorithmIdentifier - 2 ||

@@ -15,6 +15,8 @@ import subprocess
 import threading
 import time
 
+from scripted_server import listening_socket
+
 NGINX = shutil.which("nginx") or "/usr/sbin/nginx"
 
 
@@ -136,11 +138,7 @@ class CuttingProxy:
         self.cuts = list(cuts)
         self.raw = raw
         self.body_sent = []
-        self._sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self._sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self._sock.bind(("127.0.0.1", 0))
-        self._sock.listen(8)
-        self._sock.settimeout(0.2)
+        self._sock = listening_socket()
         self.port = self._sock.getsockname()[1]
         self._stop = threading.Event()
         self._threads = []

@@ -27,6 +27,17 @@ def ok(body, content_length=True, status=b"200 OK", extra=b""):
 NOT_FOUND = [("send", b"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found")]
 
 
+def listening_socket(port=0):
+    """A socket listening on 127.0.0.1:`port` (0: any free port) whose accept
+    gives up every 0.2 s, so an accept loop can see that it must stop."""
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sock.bind(("127.0.0.1", port))
+    sock.listen(8)
+    sock.settimeout(0.2)
+    return sock
+
+
 class Replies(list):
     """The replies to successive requests for one path."""
 
@@ -37,11 +48,7 @@ class ScriptedServer:
         self.default = default  # steps for every path, before routes are looked at
         self.requests = []
         self._served = {}  # path -> requests answered so far
-        self._sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self._sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self._sock.bind(("127.0.0.1", port))
-        self._sock.listen(8)
-        self._sock.settimeout(0.2)
+        self._sock = listening_socket(port)
         self.port = self._sock.getsockname()[1]
         self._listening = threading.Event()
         self._listening.set()
@@ -82,12 +89,7 @@ class ScriptedServer:
 
         def reopen():
             time.sleep(seconds)
-            sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-            sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-            sock.bind(("127.0.0.1", self.port))
-            sock.listen(8)
-            sock.settimeout(0.2)
-            self._sock = sock
+            self._sock = listening_socket(self.port)
             self._listening.set()
         threading.Thread(target=reopen, daemon=True).start()
 
