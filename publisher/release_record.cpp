@@ -69,6 +69,10 @@ std::string MakeRecord(const RecordRequest& request, std::string& record)
     fields.version = request.version;
     fields.url = request.url;
     fields.expires = request.expires;
+    if (!request.sequence.empty() &&
+        !ParseReleaseSequence(request.sequence.data(), request.sequence.size(), fields.sequence))
+        return "the sequence must be a whole number from 1 to " + std::to_string(kMaxReleaseSequence) +
+               ", written without sign or leading zeros";
     std::string problem = RecordFieldsProblem(fields);
     if (!problem.empty())
         return problem;

@@ -10,6 +10,7 @@ struct RecordRequest {
     std::wstring packagePath;
     std::wstring privateKeyPath;  // empty: unsigned
     std::string expires;          // empty: none
+    std::string sequence;         // empty: none
 };
 
 // Measures the package, signs when a private key is given, writes the record
