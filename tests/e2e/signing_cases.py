@@ -85,23 +85,28 @@ def record_fields(record):
     return dict(line.split("=", 1) for line in record.decode().splitlines())
 
 
-def statement(version, url, size, sha256, expires=None):
+def statement(version, url, size, sha256, expires=None, sequence=None):
     lines = ["renewer-release-v1", "latestVersion=" + version, "remoteLatestLauncherUrl=" + url,
              "remoteLatestLauncherSize=%d" % size, "remoteLatestLauncherSha256=" + sha256.lower()]
     if expires is not None:
         lines.append("remoteLatestLauncherExpires=" + expires)
+    if sequence is not None:
+        lines.append("remoteLatestLauncherSequence=" + sequence)
     return ("\n".join(lines) + "\n").encode()
 
 
-def openssl_signed_record(keys, version="1.0.4", url=PACKAGE_PATH, package=PACKAGE, expires=None):
-    """A record signed by OpenSSL over the statement, whatever its values."""
+def openssl_signed_record(keys, version="1.0.4", url=PACKAGE_PATH, package=PACKAGE, expires=None, sequence=None):
+    """A record signed by OpenSSL over the statement, whatever its values
+    (`sequence` is the text of the sequence's value)."""
     sha = hashlib.sha256(package).hexdigest()
     der = openssl(["dgst", "-sha256", "-sign", keys.private], os.path.dirname(keys.private),
-                  data=statement(version, url, len(package), sha, expires))
+                  data=statement(version, url, len(package), sha, expires, sequence))
     record = "latestVersion=%s\nremoteLatestLauncherUrl=%s\nremoteLatestLauncherSize=%d\n" \
              "remoteLatestLauncherSha256=%s\n" % (version, url, len(package), sha)
     if expires is not None:
         record += "remoteLatestLauncherExpires=%s\n" % expires
+    if sequence is not None:
+        record += "remoteLatestLauncherSequence=%s\n" % sequence
     return (record + "remoteLatestLauncherSignature=%s\n" % base64.b64encode(der).decode()).encode()
 
 
