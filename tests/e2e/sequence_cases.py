@@ -169,6 +169,9 @@ def sequence_replayed_release_refused(ctx):
     expect_equal(code, 1, "publish with a sequence not above: exit code")
     expect("not above the published record's 2" in err, "publish with a sequence not above: " + err)
     expect_equal(open(record_path, "rb").read(), records["1.0.5"], "record after a refused publish")
+    out = tool(ctx, ["record", "--version", "1.0.5", "--url", "/setup.exe", "--package", "setup.exe",
+                     "--sequence", "9223372036854775807"], folder, "record --sequence")
+    expect_equal(record_fields(out)["remoteLatestLauncherSequence"], "9223372036854775807", "record --sequence")
 
     # The statement with the sequence line verifies with OpenSSL; without it, not.
     fields = record_fields(records["1.0.5"])

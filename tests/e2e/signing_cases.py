@@ -454,6 +454,8 @@ def publisher_refuses_what_it_cannot_do(ctx):
         ("empty path", ["record", "--version", "1.0.4", "--url", "", "--package", "package.exe"], 1, "empty"),
         ("malformed expiry", record + ["--expires", "2099-12-31"], 1, "YYYY-MM-DDTHH:MM:SSZ"),
         ("past expiry", record + ["--expires", PAST], 1, "has passed"),
+        ("sequence with a leading zero", record + ["--sequence", "01"], 1, "without sign or leading zeros"),
+        ("sequence of 2^63", record + ["--sequence", "9223372036854775808"], 1, "from 1 to 9223372036854775807"),
         ("package not a program", record[:6] + ["notexe.bin"], 1, "not a Windows executable"),
         ("package missing", record[:6] + ["missing.exe"], 1, "cannot be read"),
         ("public key to sign", record + ["--private-key", win(keys.public)], 1, "is a public key"),
