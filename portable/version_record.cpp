@@ -20,10 +20,10 @@
    latestVersion and remoteLatestLauncherUrl are looked for in the first 1024
    bytes, up to the first NUL among them; a value too long for its field
    makes the record unusable, and so does a latestVersion holding a control
-   byte. The package, signature, expiry and sequence keys are looked for in the whole
-   record, NULs included, so notes above them cannot switch the checks off;
-   they fail closed: once the key is in the text, a value that is missing or
-   malformed marks it malformed instead of being ignored. */
+   byte. The package, signature, expiry and sequence keys are looked for in
+   the whole record, NULs included, so notes above them cannot switch the
+   checks off; they fail closed: once the key is in the text, a value that is
+   missing or malformed marks it malformed instead of being ignored. */
 
 namespace {
 

@@ -118,9 +118,9 @@ std::string NextSequence(const std::wstring& recordPath, std::string& requested)
         return std::string();
     }
     uint64_t sequence = 0;
-    if (!ParseReleaseSequence(requested.data(), requested.size(), sequence))
-        return "the sequence must be a whole number from 1 to " + std::to_string(kMaxReleaseSequence) +
-               ", written without sign or leading zeros";
+    const std::string problem = ReadSequenceOption(requested, sequence);
+    if (!problem.empty())
+        return problem;
     if (known && sequence <= published)
         return "the sequence " + requested + " is not above the published record's " + std::to_string(published) +
                "; players who accepted that one would refuse it";
