@@ -1,4 +1,6 @@
-// Fuzzes the remote version record parser, package keys included.
+// Fuzzes the remote version record parser, package, signature and sequence
+// keys included, and the sequence's rollback rule on what it parses.
+#include "signed_release.h"
 #include "version_record.h"
 
 #include <cstdint>
@@ -24,6 +26,36 @@ void CheckField(const char* field, size_t size)
         std::abort();
 }
 
+// A well-formed sequence is in range and reads back from its statement text;
+// the rule never lets a lower one pass, nor a malformed or missing one once
+// a sequence is kept.
+void CheckSequence(const ReleaseSignature& signature)
+{
+    if (!signature.sequenceNamed || signature.sequenceMalformed) {
+        if (signature.sequenceNamed && JudgeReleaseSequence({false, 0}, signature).verdict != SequenceVerdict::Refuse)
+            std::abort();
+        if (JudgeReleaseSequence({true, 1}, signature).verdict != SequenceVerdict::Refuse)
+            std::abort();
+        return;
+    }
+    const uint64_t sequence = signature.sequence;
+    if (sequence == 0 || sequence > kMaxReleaseSequence)
+        std::abort();
+    const std::string text = std::to_string(sequence);
+    uint64_t again = 0;
+    if (!ParseReleaseSequence(text.data(), text.size(), again) || again != sequence)
+        std::abort();
+    if (JudgeReleaseSequence({true, sequence}, signature).verdict != SequenceVerdict::Accept ||
+        JudgeReleaseSequence({false, 0}, signature).verdict != SequenceVerdict::AcceptAndKeep ||
+        (sequence > 1 && JudgeReleaseSequence({true, sequence - 1}, signature).verdict != SequenceVerdict::AcceptAndKeep))
+        std::abort();
+    if (sequence < kMaxReleaseSequence) {
+        const SequenceDecision lower = JudgeReleaseSequence({true, sequence + 1}, signature);
+        if (lower.verdict != SequenceVerdict::Refuse || lower.failure.reason != Reason::RecordRolledBack)
+            std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -47,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size <= kVersionRecordExamined && info.latestVersion[0] != '\0' &&
         std::strstr(std::string(reinterpret_cast<const char*>(data), size).c_str(), "latestVersion=") == nullptr)
         std::abort();
+    CheckSequence(info.signature);
     return 0;
 }

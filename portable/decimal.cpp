@@ -29,3 +29,10 @@ bool ParseDecimal(const char* text, size_t length, uint64_t limit, uint64_t& val
     value = number;
     return true;
 }
+
+bool ParseCanonicalDecimal(const char* text, size_t length, uint64_t limit, uint64_t& value)
+{
+    if (length > 1 && text[0] == '0')
+        return false;
+    return ParseDecimal(text, length, limit, value);
+}

@@ -11,3 +11,8 @@ size_t ScanDecimal(const char* text, size_t length, uint64_t limit, uint64_t& va
 // True when text[0, length) is one or more digits and nothing else, and the
 // number is at most `limit`. `value` is set only then.
 bool ParseDecimal(const char* text, size_t length, uint64_t limit, uint64_t& value);
+
+// Like ParseDecimal, but only in the number's one written form: no leading
+// zeros ("0" alone stands for zero). For values that are compared or signed
+// as text, where "01" and "1" must not both pass.
+bool ParseCanonicalDecimal(const char* text, size_t length, uint64_t limit, uint64_t& value);

@@ -109,11 +109,23 @@ std::string Explain(const Failure& f)
     case Reason::SignatureMalformed:
         return "remoteLatestLauncherSignature is not base64 of a DER-encoded ECDSA signature";
     case Reason::ExpiryMalformed: return "remoteLatestLauncherExpires is not a time written YYYY-MM-DDTHH:MM:SSZ";
+    case Reason::SequenceMalformed:
+        return "remoteLatestLauncherSequence is not a number from 1 to 9223372036854775807 written without sign or "
+               "leading zeros";
     case Reason::SignatureInvalid:
         return "the signature does not verify under " +
                (f.a == 1 ? std::string("the public key") : "any of the " + Number(f.a) + " public keys");
     case Reason::RecordExpired:
         return "the record expired at " + UtcText(f.a) + "; the clock reads " + UtcText(f.b) + " UTC";
+    case Reason::RecordRolledBack:
+        return "the record's sequence " + Number(f.a) + " is below " + Number(f.b) +
+               ", the highest this game has accepted: an older release replayed";
+    case Reason::RecordSequenceMissing:
+        return "the record has no remoteLatestLauncherSequence, but this game has accepted sequence " + Number(f.a);
+    case Reason::KeptSequenceUnusable:
+        return "releaseSequence.txt holds no sequence; it counts as absent and the record's sequence is kept anew";
+    case Reason::SequenceKeepFailed:
+        return "releaseSequence.txt could not be written (error " + Number(f.a) + "); the run goes on";
     case Reason::RenewerRunning: return "another Renewer is at work in this game folder";
     case Reason::InstallerRunning: return "Installer is installing a package in this game folder";
     case Reason::VersionControlByte:
@@ -186,8 +198,13 @@ const char* ReasonName(Reason reason)
     case Reason::SignatureMissing: return "signature-missing";
     case Reason::SignatureMalformed: return "signature-malformed";
     case Reason::ExpiryMalformed: return "expiry-malformed";
+    case Reason::SequenceMalformed: return "sequence-malformed";
     case Reason::SignatureInvalid: return "signature-invalid";
     case Reason::RecordExpired: return "record-expired";
+    case Reason::RecordRolledBack: return "record-rolled-back";
+    case Reason::RecordSequenceMissing: return "record-sequence-missing";
+    case Reason::KeptSequenceUnusable: return "kept-sequence-unusable";
+    case Reason::SequenceKeepFailed: return "sequence-keep-failed";
     case Reason::RenewerRunning: return "renewer-running";
     case Reason::InstallerRunning: return "installer-running";
     case Reason::VersionControlByte: return "version-control-byte";

@@ -63,8 +63,13 @@ enum class Reason {
     SignatureMissing,
     SignatureMalformed,
     ExpiryMalformed,
+    SequenceMalformed,        // remoteLatestLauncherSequence is not 1 to 2^63 - 1 in its one form
     SignatureInvalid,         // a = how many keys were tried
     RecordExpired,            // a = the expiry, b = the clock, both as YYYYMMDDhhmmss
+    RecordRolledBack,         // a = the record's sequence, b = the kept one
+    RecordSequenceMissing,    // a = the kept sequence
+    KeptSequenceUnusable,     // releaseSequence.txt holds no sequence; the run goes on as if it were absent
+    SequenceKeepFailed,       // a = Win32 error; the run goes on
     // One update at a time per game folder.
     RenewerRunning,           // another Renewer holds the folder
     InstallerRunning,         // an Installer holds the folder

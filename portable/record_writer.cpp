@@ -13,6 +13,7 @@
        remoteLatestLauncherSize=<decimal>
        remoteLatestLauncherSha256=<64 lower-case hex digits>
        remoteLatestLauncherExpires=<YYYY-MM-DDTHH:MM:SSZ>    when given
+       remoteLatestLauncherSequence=<decimal>                when given
        remoteLatestLauncherSignature=<base64>                when signed
    Renewer finds each key at its first occurrence anywhere in the text, so a
    value that holds another key's name followed by "=" could shadow that key;
@@ -65,6 +66,8 @@ std::string RecordFieldsProblem(const ReleaseFields& fields)
     if (problem.empty() && !fields.expires.empty() &&
         !ParseUtcTime(fields.expires.data(), fields.expires.size(), expires))
         problem = "the expiry must be a UTC time written YYYY-MM-DDTHH:MM:SSZ, such as 2027-01-31T23:59:59Z";
+    if (problem.empty() && fields.sequence > kMaxReleaseSequence)
+        problem = "the sequence must be at most " + std::to_string(kMaxReleaseSequence);
     return problem;
 }
 
@@ -89,6 +92,8 @@ std::string WriteRecordText(const ReleaseFields& fields)
     record += "remoteLatestLauncherSha256=" + HexLower(fields.sha256, sizeof fields.sha256) + "\n";
     if (!fields.expires.empty())
         record += "remoteLatestLauncherExpires=" + fields.expires + "\n";
+    if (fields.sequence != 0)
+        record += "remoteLatestLauncherSequence=" + std::to_string(fields.sequence) + "\n";
     if (!fields.signature.empty())
         record += "remoteLatestLauncherSignature=" + fields.signature + "\n";
     return record;
@@ -107,6 +112,9 @@ bool RecordReadsBack(const std::string& record, const ReleaseFields& fields, Ver
         return false;
     if (signature.expiresNamed != !fields.expires.empty() ||
         (signature.expiresNamed && (signature.expiresMalformed || fields.expires != signature.expires)))
+        return false;
+    if (signature.sequenceNamed != (fields.sequence != 0) ||
+        (signature.sequenceNamed && (signature.sequenceMalformed || signature.sequence != fields.sequence)))
         return false;
     if (signature.signatureNamed != !fields.signature.empty())
         return false;

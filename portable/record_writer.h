@@ -12,6 +12,7 @@ struct ReleaseFields {
     uint64_t size;
     unsigned char sha256[32];
     std::string expires;    // empty: none
+    uint64_t sequence = 0;  // 0: none
     std::string signature;  // the base64 value; empty: unsigned
 };
 

@@ -9,13 +9,15 @@
        remoteLatestLauncherSize=<size in decimal, no leading zeros>
        remoteLatestLauncherSha256=<SHA-256 in 64 lower-case hex digits>
        remoteLatestLauncherExpires=<the expiry, as the record writes it>   only when the record has one
+       remoteLatestLauncherSequence=<the sequence in decimal>              only when the record has one
    It binds the version, the path, the size and the hash together, so no
    signed part of one release can be mixed with another's. The values are
    those parsed, not the record's bytes: the hash is written in lower case
    whatever case the record used, and the size without the leading zeros the
    record may have had, so a build pipeline can write the statement from its
    own values. The first line names the format, so a signature made for
-   something else cannot pass as one. */
+   something else cannot pass as one. The optional lines come last, so a
+   statement without them is the one signed before they existed. */
 
 std::string ReleaseStatement(const VersionInfo& info)
 {
@@ -26,6 +28,8 @@ std::string ReleaseStatement(const VersionInfo& info)
     statement += "remoteLatestLauncherSha256=" + HexLower(info.package.sha256, sizeof info.package.sha256) + "\n";
     if (info.signature.expiresNamed)
         statement += std::string("remoteLatestLauncherExpires=") + info.signature.expires + "\n";
+    if (info.signature.sequenceNamed)
+        statement += "remoteLatestLauncherSequence=" + std::to_string(info.signature.sequence) + "\n";
     return statement;
 }
 
@@ -48,6 +52,8 @@ Failure JudgeSignedRecordShape(const VersionInfo& info)
         return Fail(Reason::SignatureMalformed);
     if (signature.expiresNamed && signature.expiresMalformed)
         return Fail(Reason::ExpiryMalformed);
+    if (signature.sequenceNamed && signature.sequenceMalformed)
+        return Fail(Reason::SequenceMalformed);
     return kSuccess;
 }
 
@@ -57,4 +63,21 @@ Failure JudgeExpiry(const VersionInfo& info, const UtcTime& now)
     if (signature.expiresNamed && !IsLater(signature.expiresAt, now))
         return Fail(Reason::RecordExpired, PackUtcTime(signature.expiresAt), PackUtcTime(now));
     return kSuccess;
+}
+
+SequenceDecision JudgeReleaseSequence(const KeptSequence& kept, const ReleaseSignature& signature)
+{
+    if (signature.sequenceNamed && signature.sequenceMalformed)
+        return {SequenceVerdict::Refuse, Fail(Reason::SequenceMalformed)};
+    if (!signature.sequenceNamed) {
+        // Dropping the key must not drop the protection.
+        if (kept.present)
+            return {SequenceVerdict::Refuse, Fail(Reason::RecordSequenceMissing, kept.sequence)};
+        return {SequenceVerdict::Accept, kSuccess};
+    }
+    if (!kept.present || signature.sequence > kept.sequence)
+        return {SequenceVerdict::AcceptAndKeep, kSuccess};
+    if (signature.sequence < kept.sequence)
+        return {SequenceVerdict::Refuse, Fail(Reason::RecordRolledBack, signature.sequence, kept.sequence)};
+    return {SequenceVerdict::Accept, kSuccess};
 }

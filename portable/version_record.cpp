@@ -12,6 +12,7 @@
        remoteLatestLauncherSha256=<64 hexadecimal digits>     optional
        remoteLatestLauncherSignature=<base64 of a DER ECDSA signature>  optional
        remoteLatestLauncherExpires=<YYYY-MM-DDTHH:MM:SSZ>     optional
+       remoteLatestLauncherSequence=<1 to 2^63 - 1, no sign, no leading zeros>  optional
    A key is found at its first occurrence, also inside a longer word; "=" must
    follow it at once; white space (line ends included) after "=" is skipped;
    the value runs to the next white space or the end of the text. Values are
@@ -19,10 +20,10 @@
    latestVersion and remoteLatestLauncherUrl are looked for in the first 1024
    bytes, up to the first NUL among them; a value too long for its field
    makes the record unusable, and so does a latestVersion holding a control
-   byte. The package, signature and expiry keys are looked for in the whole
-   record, NULs included, so notes above them cannot switch the checks off;
-   they fail closed: once the key is in the text, a value that is missing or
-   malformed marks it malformed instead of being ignored. */
+   byte. The package, signature, expiry and sequence keys are looked for in
+   the whole record, NULs included, so notes above them cannot switch the
+   checks off; they fail closed: once the key is in the text, a value that is
+   missing or malformed marks it malformed instead of being ignored. */
 
 namespace {
 
@@ -102,6 +103,15 @@ bool ParseSha256Hex(const char* text, size_t length, unsigned char digest[32])
     return true;
 }
 
+bool ParseReleaseSequence(const char* text, size_t length, uint64_t& sequence)
+{
+    uint64_t value = 0;
+    if (!ParseCanonicalDecimal(text, length, kMaxReleaseSequence, value) || value == 0)
+        return false;
+    sequence = value;
+    return true;
+}
+
 void ClearVersionInfo(VersionInfo& info)
 {
     std::memset(&info, 0, sizeof info);
@@ -170,6 +180,10 @@ Failure ParseVersionRecord(const char* data, size_t length, VersionInfo& info)
                           return false;
                       std::memcpy(signature.expires, value, valueLength + 1);
                       return true;
+                  });
+    ReadStrictKey(data, length, "remoteLatestLauncherSequence", signature.sequenceNamed,
+                  signature.sequenceMalformed, [&signature](const char* value, size_t valueLength) {
+                      return ParseReleaseSequence(value, valueLength, signature.sequence);
                   });
     return kSuccess;
 }

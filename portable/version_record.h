@@ -33,6 +33,9 @@ struct ReleaseSignature {
     bool expiresMalformed;
     char expires[kUtcTimeTextLength + 1];  // as the record writes it
     UtcTime expiresAt;
+    bool sequenceNamed;
+    bool sequenceMalformed;
+    uint64_t sequence;  // 1 to 2^63 - 1 when named and well-formed
 };
 
 // What the server offers. A field whose key the record lacks keeps its value,
@@ -61,6 +64,12 @@ enum class KeyLookup { Absent, Found, TooLong };
 // bytes; a key without "=" or without a value counts as absent.
 KeyLookup FindRecordValue(const char* text, size_t length, const char* key, char* value, size_t valueSize,
                           size_t& valueLength);
+
+// remoteLatestLauncherSequence (and the kept sequence): a decimal number
+// from 1 to 2^63 - 1 in its one form, no sign, no leading zeros, so that the
+// value and the signed text agree.
+constexpr uint64_t kMaxReleaseSequence = 9223372036854775807u;
+bool ParseReleaseSequence(const char* text, size_t length, uint64_t& sequence);
 
 // remoteLatestLauncherSha256: exactly 64 hexadecimal digits, either case.
 bool ParseSha256Hex(const char* text, size_t length, unsigned char digest[32]);

@@ -16,17 +16,20 @@ const char kUsage[] =
     "  RenewerPublish keygen PRIVATE.pem PUBLIC.pem\n"
     "  RenewerPublish stamp Renewer.exe PUBLIC.pem [MORE.pem...]\n"
     "  RenewerPublish record --version V --url PATH|URL --package FILE [--private-key PRIVATE.pem] [--expires TIME]\n"
+    "                        [--sequence N]\n"
     "  RenewerPublish publish WWW-DIR --version V --package FILE [--private-key PRIVATE.pem] [--expires TIME]\n"
+    "                        [--sequence N]\n"
     "  RenewerPublish verify --public-key PUBLIC.pem RECORD [PACKAGE]\n"
-    "TIME is UTC, written YYYY-MM-DDTHH:MM:SSZ.\n";
+    "TIME is UTC, written YYYY-MM-DDTHH:MM:SSZ. N numbers the release (1 to 9223372036854775807): players\n"
+    "refuse a record numbered below one they accepted; publish takes one above the published record's.\n";
 
 int Run(int argc, wchar_t** argv)
 {
     const std::vector<CommandShape> shapes = {
         {L"keygen", 2, 2, {}, {}},
         {L"stamp", 2, SIZE_MAX, {}, {}},
-        {L"record", 0, 0, {L"--version", L"--url", L"--package"}, {L"--private-key", L"--expires"}},
-        {L"publish", 1, 1, {L"--version", L"--package"}, {L"--private-key", L"--expires"}},
+        {L"record", 0, 0, {L"--version", L"--url", L"--package"}, {L"--private-key", L"--expires", L"--sequence"}},
+        {L"publish", 1, 1, {L"--version", L"--package"}, {L"--private-key", L"--expires", L"--sequence"}},
         {L"verify", 1, 2, {L"--public-key"}, {}},
     };
     Invocation invocation;

@@ -38,6 +38,7 @@ RecordRequest RequestFrom(const Invocation& invocation)
     request.packagePath = WideOption(invocation, L"--package");
     request.privateKeyPath = WideOption(invocation, L"--private-key");
     request.expires = Option(invocation, L"--expires");
+    request.sequence = Option(invocation, L"--sequence");
     return request;
 }
 
@@ -86,6 +87,46 @@ std::string PlacePackage(const std::wstring& package, const std::wstring& destin
     return problem;
 }
 
+// The release sequence for a new record in `www`: one above the published
+// record's (1 when there is none, or it has no sequence), or `requested`
+// when it is above that. Players keep the highest sequence they accepted
+// and refuse anything lower, so a number not above the published one would
+// reach nobody who has it.
+std::string NextSequence(const std::wstring& recordPath, std::string& requested)
+{
+    uint64_t published = 0;
+    bool known = true;
+    if (GetFileAttributesW(recordPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        std::string record;
+        std::string problem = ReadWholeFile(recordPath, record);
+        if (!problem.empty())
+            return problem;
+        VersionInfo info;
+        ClearVersionInfo(info);
+        const Failure failure = ParseVersionRecord(record.data(), record.size(), info);
+        known = !failure.failed() && !info.signature.sequenceMalformed;
+        if (known && info.signature.sequenceNamed)
+            published = info.signature.sequence;
+    }
+    if (requested.empty()) {
+        if (!known)
+            return "the published record " + Utf8(recordPath) +
+                   " holds no readable remoteLatestLauncherSequence; give the next one with --sequence";
+        if (published == kMaxReleaseSequence)
+            return "the published record's sequence is " + std::to_string(published) + ", the highest there is";
+        requested = std::to_string(published + 1);
+        return std::string();
+    }
+    uint64_t sequence = 0;
+    const std::string problem = ReadSequenceOption(requested, sequence);
+    if (!problem.empty())
+        return problem;
+    if (known && sequence <= published)
+        return "the sequence " + requested + " is not above the published record's " + std::to_string(published) +
+               "; players who accepted that one would refuse it";
+    return std::string();
+}
+
 }  // namespace
 
 int RunRecord(const Invocation& invocation)
@@ -112,8 +153,12 @@ int RunPublish(const Invocation& invocation)
         return Failed("the package's file name \"" + Utf8(fileName) +
                       "\" cannot stand in a path; rename it to letters, digits and . _ + -");
     request.url = "/launcher/" + request.version + "/" + Utf8(fileName);
+    const std::wstring recordPath = www + L"\\remoteLauncherVersion.config";
+    std::string problem = NextSequence(recordPath, request.sequence);
+    if (!problem.empty())
+        return Failed(problem);
     std::string record;
-    std::string problem = MakeRecord(request, record);
+    problem = MakeRecord(request, record);
     if (!problem.empty())
         return Failed(problem);
 
@@ -127,7 +172,6 @@ int RunPublish(const Invocation& invocation)
     // The package first: a record must never name a path that is not there.
     if (problem.empty())
         problem = PlacePackage(request.packagePath, destination, record);
-    const std::wstring recordPath = www + L"\\remoteLauncherVersion.config";
     if (problem.empty())
         problem = ReplaceFileContent(recordPath, record);
     if (!problem.empty())
@@ -163,6 +207,9 @@ int RunVerify(const Invocation& invocation)
                          info.latestVersion + ", remoteLatestLauncherUrl=" + info.remoteLatestLauncherUrl + ", " +
                          (info.signature.expiresNamed ? std::string("good until ") + info.signature.expires
                                                       : std::string("no expiry")) +
+                         ", " +
+                         (info.signature.sequenceNamed ? "sequence " + std::to_string(info.signature.sequence)
+                                                       : std::string("no sequence")) +
                          "\n";
 
     if (invocation.arguments.size() == 2) {

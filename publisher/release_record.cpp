@@ -63,13 +63,25 @@ std::string Sign(const std::wstring& privateKeyPath, ReleaseFields& fields, P256
 
 }  // namespace
 
+std::string ReadSequenceOption(const std::string& text, uint64_t& sequence)
+{
+    if (!ParseReleaseSequence(text.data(), text.size(), sequence))
+        return "the sequence must be a whole number from 1 to " + std::to_string(kMaxReleaseSequence) +
+               ", written without sign or leading zeros";
+    return std::string();
+}
+
 std::string MakeRecord(const RecordRequest& request, std::string& record)
 {
     ReleaseFields fields = {};
     fields.version = request.version;
     fields.url = request.url;
     fields.expires = request.expires;
-    std::string problem = RecordFieldsProblem(fields);
+    std::string problem;
+    if (!request.sequence.empty())
+        problem = ReadSequenceOption(request.sequence, fields.sequence);
+    if (problem.empty())
+        problem = RecordFieldsProblem(fields);
     if (!problem.empty())
         return problem;
     const UtcTime now = CurrentUtcTime();

@@ -10,6 +10,20 @@ HANDLE OpenShared(const char* path, DWORD access, DWORD disposition)
                        nullptr);
 }
 
+bool WriteAll(HANDLE file, const std::string& content)
+{
+    size_t written = 0;
+    while (written < content.size()) {
+        DWORD piece = 0;
+        if (!WriteFile(file, content.data() + written, static_cast<DWORD>(content.size() - written), &piece,
+                       nullptr) ||
+            piece == 0)
+            return false;
+        written += piece;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadWholeFile(const char* path, std::string& content)
@@ -34,18 +48,25 @@ bool ReadWholeFile(const char* path, std::string& content)
 bool WriteWholeFile(const char* path, const std::string& content)
 {
     ScopedHandle file(OpenShared(path, GENERIC_WRITE, CREATE_ALWAYS));
-    if (!file.valid())
+    if (!file.valid() || !WriteAll(file.get(), content))
         return false;
-    size_t written = 0;
-    while (written < content.size()) {
-        DWORD piece = 0;
-        if (!WriteFile(file.get(), content.data() + written, static_cast<DWORD>(content.size() - written), &piece,
-                       nullptr) ||
-            piece == 0)
-            return false;
-        written += piece;
-    }
     return CloseHandle(file.release()) != 0;
+}
+
+bool ReplaceWholeFile(const char* path, const char* temporaryPath, const std::string& content)
+{
+    ScopedHandle file(OpenShared(temporaryPath, GENERIC_WRITE, CREATE_ALWAYS));
+    bool done = file.valid() && WriteAll(file.get(), content) && FlushFileBuffers(file.get()) &&
+                CloseHandle(file.release()) != 0;
+    if (done)
+        done = MoveFileExA(temporaryPath, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!done) {
+        const DWORD error = GetLastError();
+        file.reset();
+        DeleteFileA(temporaryPath);
+        SetLastError(error);
+    }
+    return done;
 }
 
 bool FileOpensForReading(const char* path)

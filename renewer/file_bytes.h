@@ -17,5 +17,11 @@ bool ReadWholeFile(const char* path, std::string& content);
 // false when it cannot be opened or written.
 bool WriteWholeFile(const char* path, const std::string& content);
 
+// Replaces the file's content with `content` through `temporaryPath`: the
+// bytes are written and flushed there, and then take the file's name, so a
+// crash or a full disk leaves the old content or the new, never a part.
+// False, with the Win32 error as the last error, when any step fails.
+bool ReplaceWholeFile(const char* path, const char* temporaryPath, const std::string& content);
+
 // True when the file exists and opens for reading.
 bool FileOpensForReading(const char* path);

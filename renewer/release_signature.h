@@ -3,6 +3,8 @@
 #include "version_record.h"
 
 // When Renewer.exe carries public keys, the record must be a signed release
-// that verifies under one of them and has not expired; without keys every
-// record passes, as before keys existed.
+// that verifies under one of them, has not expired and does not go back
+// behind the highest release sequence the game has accepted; a higher one is
+// kept then (a failure to keep it is diagnosed, and the run goes on).
+// Without keys every record passes, as before keys existed.
 Failure VerifyReleaseRecord(const VersionInfo& remote);

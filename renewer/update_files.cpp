@@ -7,6 +7,7 @@
 #include "retrying_fetch.h"
 #include "text_mode.h"
 
+#include <windows.h>
 
 std::string ReadLocalVersion()
 {
@@ -29,6 +30,33 @@ Failure WriteLocalVersion(const std::string& version)
 {
     if (!WriteWholeFile(kLocalVersionPath, EncodeTextMode(version)))
         return Fail(Reason::VersionWriteFailed);
+    return kSuccess;
+}
+
+/* .\Bin\releaseSequence.txt: the sequence in decimal, no sign, no leading
+   zeros, no line end; anything else reads as no sequence. */
+
+Failure ReadKeptSequence(KeptSequence& kept)
+{
+    kept = KeptSequence{false, 0};
+    std::string text;
+    if (!ReadWholeFile(kReleaseSequencePath, text)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return kSuccess;
+        return Fail(Reason::KeptSequenceUnusable);
+    }
+    uint64_t sequence = 0;
+    if (!ParseReleaseSequence(text.data(), text.size(), sequence))
+        return Fail(Reason::KeptSequenceUnusable);
+    kept = KeptSequence{true, sequence};
+    return kSuccess;
+}
+
+Failure KeepSequence(uint64_t sequence)
+{
+    if (!ReplaceWholeFile(kReleaseSequencePath, kReleaseSequenceScratchPath, std::to_string(sequence)))
+        return Fail(Reason::SequenceKeepFailed, GetLastError());
     return kSuccess;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "failure.h"
 #include "server_address.h"
+#include "signed_release.h"
 #include "version_record.h"
 
 #include <string>
@@ -13,6 +14,16 @@ ServerAddress ReadServerAddress();
 
 // Replaces the version file's content with `version`, no line end added.
 Failure WriteLocalVersion(const std::string& version);
+
+// The highest release sequence this game has accepted; absent on a new
+// install. A file that does not read as a sequence counts as absent, and the
+// failure (KeptSequenceUnusable) says so.
+Failure ReadKeptSequence(KeptSequence& kept);
+
+// Keeps `sequence` as the highest accepted. Written through a scratch file
+// and a rename: a crash must never leave a part of it, whose digits could
+// read as a lower sequence.
+Failure KeepSequence(uint64_t sequence);
 
 // Fetches the remote version record into memory and fills the fields it
 // names. Nothing is written to the game folder, which may be read-only.

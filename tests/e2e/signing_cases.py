@@ -85,23 +85,28 @@ def record_fields(record):
     return dict(line.split("=", 1) for line in record.decode().splitlines())
 
 
-def statement(version, url, size, sha256, expires=None):
+def statement(version, url, size, sha256, expires=None, sequence=None):
     lines = ["renewer-release-v1", "latestVersion=" + version, "remoteLatestLauncherUrl=" + url,
              "remoteLatestLauncherSize=%d" % size, "remoteLatestLauncherSha256=" + sha256.lower()]
     if expires is not None:
         lines.append("remoteLatestLauncherExpires=" + expires)
+    if sequence is not None:
+        lines.append("remoteLatestLauncherSequence=" + sequence)
     return ("\n".join(lines) + "\n").encode()
 
 
-def openssl_signed_record(keys, version="1.0.4", url=PACKAGE_PATH, package=PACKAGE, expires=None):
-    """A record signed by OpenSSL over the statement, whatever its values."""
+def openssl_signed_record(keys, version="1.0.4", url=PACKAGE_PATH, package=PACKAGE, expires=None, sequence=None):
+    """A record signed by OpenSSL over the statement, whatever its values
+    (`sequence` is the text of the sequence's value)."""
     sha = hashlib.sha256(package).hexdigest()
     der = openssl(["dgst", "-sha256", "-sign", keys.private], os.path.dirname(keys.private),
-                  data=statement(version, url, len(package), sha, expires))
+                  data=statement(version, url, len(package), sha, expires, sequence))
     record = "latestVersion=%s\nremoteLatestLauncherUrl=%s\nremoteLatestLauncherSize=%d\n" \
              "remoteLatestLauncherSha256=%s\n" % (version, url, len(package), sha)
     if expires is not None:
         record += "remoteLatestLauncherExpires=%s\n" % expires
+    if sequence is not None:
+        record += "remoteLatestLauncherSequence=%s\n" % sequence
     return (record + "remoteLatestLauncherSignature=%s\n" % base64.b64encode(der).decode()).encode()
 
 
@@ -449,6 +454,8 @@ def publisher_refuses_what_it_cannot_do(ctx):
         ("empty path", ["record", "--version", "1.0.4", "--url", "", "--package", "package.exe"], 1, "empty"),
         ("malformed expiry", record + ["--expires", "2099-12-31"], 1, "YYYY-MM-DDTHH:MM:SSZ"),
         ("past expiry", record + ["--expires", PAST], 1, "has passed"),
+        ("sequence with a leading zero", record + ["--sequence", "01"], 1, "without sign or leading zeros"),
+        ("sequence of 2^63", record + ["--sequence", "9223372036854775808"], 1, "from 1 to 9223372036854775807"),
         ("package not a program", record[:6] + ["notexe.bin"], 1, "not a Windows executable"),
         ("package missing", record[:6] + ["missing.exe"], 1, "cannot be read"),
         ("public key to sign", record + ["--private-key", win(keys.public)], 1, "is a public key"),

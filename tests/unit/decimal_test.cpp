@@ -48,3 +48,20 @@ TEST(Decimal, ScanStopsAtTheFirstOtherByteAndSaturates)
     EXPECT_EQ(ScanDecimal("x1", 2, 100, value, over), 0u);
     EXPECT_EQ(value, 0u);
 }
+
+TEST(Decimal, CanonicalParseRefusesLeadingZeros)
+{
+    const struct {
+        std::string text;
+        bool ok;
+        uint64_t value;
+    } cases[] = {
+        {"0", true, 0}, {"1", true, 1}, {"10", true, 10}, {"01", false, 0}, {"00", false, 0},
+        {"007", false, 0}, {"", false, 0}, {"+1", false, 0}, {"1 ", false, 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t value = 12345;
+        EXPECT_EQ(ParseCanonicalDecimal(c.text.data(), c.text.size(), UINT64_MAX, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : 12345u) << c.text;
+    }
+}

@@ -23,6 +23,7 @@ TEST(RecordWriter, WritesOneKeyALineAndReadsBackTheSame)
 {
     ReleaseFields fields = Fields();
     fields.expires = "2027-01-31T23:59:59Z";
+    fields.sequence = 9223372036854775807u;
     fields.signature = "MAYCAQECAQI=";
     EXPECT_EQ(RecordFieldsProblem(fields), "");
     const std::string record = WriteRecordText(fields);
@@ -32,13 +33,21 @@ TEST(RecordWriter, WritesOneKeyALineAndReadsBackTheSame)
               "remoteLatestLauncherSize=300000\n"
               "remoteLatestLauncherSha256=a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf\n"
               "remoteLatestLauncherExpires=2027-01-31T23:59:59Z\n"
+              "remoteLatestLauncherSequence=9223372036854775807\n"
               "remoteLatestLauncherSignature=MAYCAQECAQI=\n");
     VersionInfo info;
     EXPECT_TRUE(RecordReadsBack(record, fields, info));
     EXPECT_EQ(info.signature.rs[63], 2);
+    EXPECT_EQ(info.signature.sequence, 9223372036854775807u);
+    // A sequence the record does not carry as meant is caught.
+    fields.sequence = 7;
+    EXPECT_FALSE(RecordReadsBack(record, fields, info));
+    fields.sequence = 9223372036854775808u;
+    EXPECT_NE(RecordFieldsProblem(fields), "");
 
-    // Without expiry and signature, neither key appears.
+    // Without expiry, sequence and signature, none of their keys appears.
     EXPECT_EQ(WriteRecordText(Fields()).find("Expires"), std::string::npos);
+    EXPECT_EQ(WriteRecordText(Fields()).find("Sequence"), std::string::npos);
     EXPECT_TRUE(RecordReadsBack(WriteRecordText(Fields()), Fields(), info));
 }
 

@@ -66,6 +66,16 @@ TEST(SignedRelease, StatementHoldsTheParsedValuesInTheirOneForm)
     EXPECT_EQ(statement.substr(statement.find("remoteLatestLauncherSha256")),
               "remoteLatestLauncherSha256=9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08\n"
               "remoteLatestLauncherExpires=2027-01-31T23:59:59Z\n");
+    // The sequence, when there is one, comes last, after the expiry or after
+    // the hash; a record without it keeps the statement signed before.
+    const std::string both = ReleaseStatement(Parse("remoteLatestLauncherSequence=12\n"
+                                                    "remoteLatestLauncherExpires=2027-01-31T23:59:59Z\n" +
+                                                    kSignedRecord));
+    EXPECT_EQ(both.substr(both.find("remoteLatestLauncherExpires")),
+              "remoteLatestLauncherExpires=2027-01-31T23:59:59Z\n"
+              "remoteLatestLauncherSequence=12\n");
+    const std::string sequenceOnly = ReleaseStatement(Parse(kSignedRecord + "remoteLatestLauncherSequence=12\n"));
+    EXPECT_EQ(sequenceOnly, ReleaseStatement(Parse(kSignedRecord)) + "remoteLatestLauncherSequence=12\n");
 }
 
 TEST(SignedRelease, ShapeNamesWhatASignedRecordLacks)
@@ -93,6 +103,10 @@ TEST(SignedRelease, ShapeNamesWhatASignedRecordLacks)
          Reason::ExpiryMalformed, 0},
         {"expiry after a NUL", kSignedRecord + std::string("\0", 1) + "remoteLatestLauncherExpires=soon\n",
          Reason::ExpiryMalformed, 0},
+        {"complete with a sequence", kSignedRecord + "remoteLatestLauncherSequence=3\n", Reason::None, 0},
+        {"sequence with a leading zero", kSignedRecord + "remoteLatestLauncherSequence=03\n",
+         Reason::SequenceMalformed, 0},
+        {"sequence without a value", kSignedRecord + "remoteLatestLauncherSequence=\n", Reason::SequenceMalformed, 0},
     };
     for (const auto& c : cases) {
         const Failure failure = JudgeSignedRecordShape(Parse(c.record));
@@ -144,4 +158,41 @@ TEST(UtcTimeFormat, OnlyRealTimesInTheOneForm)
     EXPECT_TRUE(IsLater(Time("2027-01-01T00:00:01Z"), Time("2027-01-01T00:00:00Z")));
     EXPECT_FALSE(IsLater(Time("2027-01-01T00:00:00Z"), Time("2027-01-01T00:00:00Z")));
     EXPECT_TRUE(IsLater(Time("2028-01-01T00:00:00Z"), Time("2027-12-31T23:59:59Z")));
+}
+
+TEST(SignedRelease, SequenceNeverGoesBack)
+{
+    const KeptSequence none = {false, 0};
+    const KeptSequence five = {true, 5};
+    const struct {
+        const char* what;
+        KeptSequence kept;
+        std::string sequenceLine;
+        SequenceVerdict verdict;
+        Reason reason;
+        uint64_t a, b;
+    } cases[] = {
+        {"new install, no sequence", none, "", SequenceVerdict::Accept, Reason::None, 0, 0},
+        {"new install, first sequence kept", none, "remoteLatestLauncherSequence=3\n", SequenceVerdict::AcceptAndKeep,
+         Reason::None, 0, 0},
+        {"lower", five, "remoteLatestLauncherSequence=4\n", SequenceVerdict::Refuse, Reason::RecordRolledBack, 4, 5},
+        {"lowest", five, "remoteLatestLauncherSequence=1\n", SequenceVerdict::Refuse, Reason::RecordRolledBack, 1, 5},
+        {"equal", five, "remoteLatestLauncherSequence=5\n", SequenceVerdict::Accept, Reason::None, 0, 0},
+        {"higher", five, "remoteLatestLauncherSequence=6\n", SequenceVerdict::AcceptAndKeep, Reason::None, 0, 0},
+        {"missing once kept", five, "", SequenceVerdict::Refuse, Reason::RecordSequenceMissing, 5, 0},
+        {"malformed, nothing kept", none, "remoteLatestLauncherSequence=0\n", SequenceVerdict::Refuse,
+         Reason::SequenceMalformed, 0, 0},
+        {"malformed, one kept", five, "remoteLatestLauncherSequence=9223372036854775808\n", SequenceVerdict::Refuse,
+         Reason::SequenceMalformed, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const SequenceDecision decision = JudgeReleaseSequence(c.kept, Parse(kSignedRecord + c.sequenceLine).signature);
+        EXPECT_EQ(decision.verdict, c.verdict) << c.what;
+        EXPECT_EQ(decision.failure.reason, c.reason) << c.what;
+        EXPECT_EQ(decision.failure.a, c.a) << c.what;
+        EXPECT_EQ(decision.failure.b, c.b) << c.what;
+    }
+    EXPECT_EQ(DescribeFailure(Fail(Reason::RecordRolledBack, 4, 5)),
+              "record-rolled-back: the record's sequence 4 is below 5, the highest this game has accepted: an older "
+              "release replayed");
 }

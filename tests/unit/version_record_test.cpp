@@ -214,3 +214,46 @@ TEST(VersionRecord, SignatureKeysCountInTheWholeRecordAndFailClosed)
         EXPECT_TRUE(info.signature.signatureMalformed) << record;
     }
 }
+
+TEST(VersionRecord, SequenceIsOneTo2To63Minus1InItsOneForm)
+{
+    const struct {
+        std::string text;
+        bool ok;
+        uint64_t value;
+    } cases[] = {
+        {"1", true, 1},
+        {"42", true, 42},
+        {"9223372036854775807", true, 9223372036854775807u},
+        {"9223372036854775808", false, 0},  // 2^63
+        {"18446744073709551616", false, 0},
+        {"99999999999999999999999999", false, 0},
+        {"0", false, 0},
+        {"00", false, 0},
+        {"01", false, 0},
+        {"-1", false, 0},
+        {"+1", false, 0},
+        {"1e3", false, 0},
+        {"0x10", false, 0},
+        {"seven", false, 0},
+        {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t value = 12345;
+        EXPECT_EQ(ParseReleaseSequence(c.text.data(), c.text.size(), value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : 12345u) << c.text;  // untouched on failure
+        // In a record, a present key with such a value fails closed.
+        const ReleaseSignature signature = Parse("remoteLatestLauncherSequence=" + c.text + "\n").signature;
+        EXPECT_TRUE(signature.sequenceNamed) << c.text;
+        EXPECT_EQ(signature.sequenceMalformed, !c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(signature.sequence, c.value) << c.text;
+        }
+    }
+    // Found in the whole record, past NULs and the first 1024 bytes.
+    const ReleaseSignature far =
+        Parse("notes\0"s + std::string(1100, '#') + "\nremoteLatestLauncherSequence=7\n").signature;
+    EXPECT_TRUE(far.sequenceNamed);
+    EXPECT_EQ(far.sequence, 7u);
+    EXPECT_FALSE(Parse("latestVersion=1.0.4\n").signature.sequenceNamed);
+}

@@ -1,0 +1,215 @@
+"""Signed releases that never go back: a stamped Renewer keeps the highest
+release sequence it accepted in Bin\\releaseSequence.txt and refuses a record
+below it, so nobody on the player's path can replay an older signed release."""
+import base64
+import datetime
+import os
+import shlex
+import shutil
+import subprocess
+
+from game import Game
+from hardening_cases import ReadOnlyView
+from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal,
+                           expect_nothing_lost, expect_updated)
+from scripted_server import ScriptedServer, ok
+from signing_cases import (FUTURE, README, expect_refused, openssl_keys, openssl_signed_record, publisher,
+                           record_fields, stamp, statement, tool, tool_keys, win)
+
+KEPT = "Bin/releaseSequence.txt"
+
+
+def stamped_renewer(ctx, name):
+    """A Renewer.exe stamped once with an OpenSSL key pair's public key, to be
+    copied into each game of a case."""
+    folder = ctx.fresh_dir(name + "-keys")
+    keys = openssl_keys(folder, "publisher")
+    renewer = os.path.join(folder, "Renewer.exe")
+    shutil.copyfile(ctx.program("Renewer.exe"), renewer)
+    tool(ctx, ["stamp", win(renewer), win(keys.public)], folder, "stamp")
+    return keys, renewer
+
+
+def sequence_game(ctx, name, renewer, record, kept, version=b"1.0.3"):
+    """A game at `version` with `kept` (None: nothing) as its kept sequence,
+    and a server serving `record` and the package."""
+    server = ScriptedServer({VERSION_PATH: ok(record), PACKAGE_PATH: ok(PACKAGE)})
+    game = Game(ctx, name, port=server.port, version=version)
+    shutil.copyfile(renewer, game.path("Renewer.exe"))
+    game.write("tempKestrova2013New.exe", OLD_PACKAGE)
+    if kept is not None:
+        game.write(KEPT, kept)
+    return game, server
+
+
+def expect_current(game, result, what, diagnoses=()):
+    expect_equal(result.code, 0, what + ": exit code")
+    expect_equal(result.trace.console_opened, 0, what + ": consoles opened")
+    expect_equal(len(game.launcher_starts()), 1, what + ": launcher starts")
+    expect_equal([d.split(": ")[1] for d in result.trace.diagnoses], list(diagnoses), what + ": diagnoses")
+
+
+@case
+def sequence_going_back_refused(ctx):
+    keys, renewer = stamped_renewer(ctx, "seq-refused")
+    # (what, record's version, its sequence's text or None, kept file or None, reason)
+    cases = [
+        ("lower, update path", "1.0.4", "4", b"5", "record-rolled-back"),
+        # An attacker may also be keeping players from the newest version.
+        ("lower, current path", "1.0.3", "4", b"5", "record-rolled-back"),
+        ("missing once one is kept", "1.0.4", None, b"5", "record-sequence-missing"),
+        ("zero", "1.0.4", "0", b"5", "sequence-malformed"),
+        ("negative", "1.0.4", "-1", b"5", "sequence-malformed"),
+        ("leading zero", "1.0.4", "01", b"5", "sequence-malformed"),
+        ("2^63", "1.0.4", "9223372036854775808", b"5", "sequence-malformed"),
+        ("letters, nothing kept", "1.0.4", "seven", None, "sequence-malformed"),
+    ]
+    for what, version, sequence, kept, reason in cases:
+        # Signed over the very text, so the sequence alone is at fault.
+        record = openssl_signed_record(keys, version=version, expires=FUTURE, sequence=sequence)
+        game, server = sequence_game(ctx, "seq-refused", renewer, record, kept)
+        with server:
+            result = game.run()
+        expect_refused(game, server, result, what, reason)
+        expect_nothing_lost(game, what)
+        expect_equal(game.launcher_starts(expect=False), [], what + ": launcher started")
+        expect_equal(game.read(KEPT), kept, what + ": kept sequence")
+
+
+@case
+def sequence_kept_when_higher(ctx):
+    keys, renewer = stamped_renewer(ctx, "seq-kept")
+    # (what, record's version, its sequence's text or None, kept file or None,
+    #  kept file after, diagnosis stages)
+    cases = [
+        ("equal, update path", "1.0.4", "5", b"5", b"5", ()),
+        ("higher, update path", "1.0.4", "6", b"5", b"6", ()),
+        ("highest, current path", "1.0.3", "9223372036854775807", b"5", b"9223372036854775807", ()),
+        # Trust on first use.
+        ("new install", "1.0.4", "3", None, b"3", ()),
+        ("new install, record without a sequence", "1.0.4", None, None, None, ()),
+        ("kept file of garbage", "1.0.4", "2", b"\x00five\r\n", b"2", ("sequence",)),
+        ("kept file with a line end", "1.0.3", "2", b"7\r\n", b"2", ("sequence",)),
+    ]
+    for what, version, sequence, kept, after, diagnoses in cases:
+        record = openssl_signed_record(keys, version=version, expires=FUTURE, sequence=sequence)
+        game, server = sequence_game(ctx, "seq-kept", renewer, record, kept)
+        with server:
+            result = game.run()
+        if version == "1.0.4":
+            expect_updated(game, server, result, b"1.0.4", what, diagnoses=diagnoses)
+        else:
+            expect_current(game, result, what, diagnoses)
+        if diagnoses:
+            expect_equal(result.trace.last_diagnosis("renewer"), ("renewer", "sequence", "kept-sequence-unusable"),
+                         what + ": diagnosis")
+        expect_equal(game.read(KEPT), after, what + ": kept sequence")
+        expect_equal(game.read(KEPT + ".new"), None, what + ": scratch file")
+
+
+@case
+def sequence_not_kept_in_read_only_bin(ctx):
+    # The record verified: a sequence that cannot be kept costs protection on
+    # the next run, never the player's game.
+    keys, renewer = stamped_renewer(ctx, "seq-read-only")
+    record = openssl_signed_record(keys, version="1.0.3", expires=FUTURE, sequence="6")
+    game, server = sequence_game(ctx, "seq-read-only", renewer, record, b"5")
+    game.log_dir = ctx.fresh_dir("seq-read-only-logs")
+    with ReadOnlyView(game.bin, game.bin), server:
+        result = game.run()
+    expect_current(game, result, "read-only Bin", ("sequence",))
+    expect_equal(result.trace.last_diagnosis("renewer"), ("renewer", "sequence", "sequence-keep-failed"),
+                 "read-only Bin: diagnosis")
+    expect_equal(game.read(KEPT), b"5", "read-only Bin: kept sequence")
+    expect_equal(game.read(KEPT + ".new"), None, "read-only Bin: scratch file")
+
+
+def readme_cron_command(folder):
+    """The README's crontab line for re-signing, as cron runs it in `folder`."""
+    with open(README, encoding="utf-8") as f:
+        line = next(l.strip() for l in f if l.strip().startswith("0 3 * * 1 "))
+    command = line.split(None, 5)[5].strip().replace("\\%", "%")
+    expect(command.startswith("cd /srv/release && "), "README cron line: %r" % command)
+    return command.replace("cd /srv/release", "cd " + shlex.quote(folder), 1)
+
+
+@case
+def sequence_replayed_release_refused(ctx):
+    # Laid out as the README's crontab line expects.
+    folder = ctx.fresh_dir("seq-replay")
+    os.makedirs(os.path.join(folder, "keys"))
+    keys = tool_keys(ctx, os.path.join(folder, "keys"), "renewer")
+    shutil.copyfile(ctx.program("RenewerPublish.exe"), os.path.join(folder, "RenewerPublish.exe"))
+    www = os.path.join(folder, "www")
+    record_path = os.path.join(www, "remoteLauncherVersion.config")
+    path = os.path.join(folder, "setup.exe")
+    packages = {"1.0.4": PACKAGE, "1.0.5": b"MZ" + b"release 1.0.5 " * 20000}
+    records = {}
+    with open(path, "wb") as f:
+        f.write(packages["1.0.4"])
+    tool(ctx, ["publish", win(www), "--version", "1.0.4", "--package", win(path), "--private-key",
+               win(keys.private), "--expires", FUTURE], folder, "publish 1.0.4")
+    records["1.0.4"] = open(record_path, "rb").read()
+    # 1.0.5 by the README's re-signing line, as cron would run it.
+    with open(path, "wb") as f:
+        f.write(packages["1.0.5"])
+    done = subprocess.run(["bash", "-c", readme_cron_command(folder)], env=ctx.wine.env(trace=False),
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    expect_equal(done.returncode, 0, "README cron line: exit code (%s)" % done.stdout.decode("utf-8", "replace"))
+    records["1.0.5"] = open(record_path, "rb").read()
+    expires = datetime.datetime.strptime(record_fields(records["1.0.5"])["remoteLatestLauncherExpires"],
+                                         "%Y-%m-%dT%H:%M:%SZ")
+    left = expires - datetime.datetime.utcnow()
+    expect(datetime.timedelta(days=13) < left <= datetime.timedelta(days=14), "README cron line: expiry %s" % expires)
+    # publish numbers the releases, and refuses a number that is not above.
+    expect_equal([record_fields(records[v])["remoteLatestLauncherSequence"] for v in packages], ["1", "2"],
+                 "published sequences")
+    code, _, err = publisher(ctx, ["publish", win(www), "--version", "1.0.6", "--package", win(path),
+                                   "--private-key", win(keys.private), "--sequence", "2"], folder)
+    expect_equal(code, 1, "publish with a sequence not above: exit code")
+    expect("not above the published record's 2" in err, "publish with a sequence not above: " + err)
+    expect_equal(open(record_path, "rb").read(), records["1.0.5"], "record after a refused publish")
+    out = tool(ctx, ["record", "--version", "1.0.5", "--url", "/setup.exe", "--package", "setup.exe",
+                     "--sequence", "9223372036854775807"], folder, "record --sequence")
+    expect_equal(record_fields(out)["remoteLatestLauncherSequence"], "9223372036854775807", "record --sequence")
+
+    # The statement with the sequence line verifies with OpenSSL; without it, not.
+    fields = record_fields(records["1.0.5"])
+    signature = os.path.join(folder, "signature.der")
+    with open(signature, "wb") as f:
+        f.write(base64.b64decode(fields["remoteLatestLauncherSignature"]))
+    signed = statement("1.0.5", fields["remoteLatestLauncherUrl"], len(packages["1.0.5"]),
+                       fields["remoteLatestLauncherSha256"], fields["remoteLatestLauncherExpires"], "2")
+    for variant, text, verdict in (("with the sequence", signed, 0),
+                                   ("without it", signed[:signed.index(b"remoteLatestLauncherSequence")], 1)):
+        with open(os.path.join(folder, "statement.txt"), "wb") as f:
+            f.write(text)
+        done = subprocess.run(["openssl", "dgst", "-sha256", "-verify", keys.public, "-signature", signature,
+                               "statement.txt"], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        expect_equal(done.returncode, verdict, "statement %s: openssl dgst -verify (%s)"
+                     % (variant, done.stdout.decode().strip()))
+
+    # A game updated to 1.0.5 keeps its sequence.
+    new_path = "/launcher/1.0.5/setup.exe"
+    server = ScriptedServer({VERSION_PATH: ok(records["1.0.5"]), new_path: ok(packages["1.0.5"])})
+    game = Game(ctx, "seq-replay-game", port=server.port)
+    stamp(ctx, game, keys.public)
+    with server:
+        result = game.run()
+    expect_updated(game, server, result, b"1.0.5", "update to 1.0.5", package_path=new_path,
+                   package=packages["1.0.5"])
+    expect_equal(game.read(KEPT), b"2", "kept after the update")
+    # (verify shows the number; it also gives the Installer stand-in time to end.)
+    out = tool(ctx, ["verify", "--public-key", win(keys.public), win(record_path)], folder, "verify")
+    expect(b"sequence 2" in out, "verify: %r" % out)
+
+    # The 1.0.4 record and package served again, genuine and unexpired: refused.
+    old_path = "/launcher/1.0.4/setup.exe"
+    server = ScriptedServer({VERSION_PATH: ok(records["1.0.4"]), old_path: ok(PACKAGE)})
+    game.write("Bin/config.dat", b"127.0.0.1\n%d\n" % server.port)
+    with server:
+        result = game.run()
+    expect_refused(game, server, result, "replayed 1.0.4", "record-rolled-back")
+    expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.5", "replayed 1.0.4: version file")
+    expect_equal(game.read("tempKestrova2013New.exe"), packages["1.0.5"], "replayed 1.0.4: package file")
+    expect_equal(game.read(KEPT), b"2", "replayed 1.0.4: kept sequence")
