@@ -178,6 +178,13 @@ public:
         close_ = close;
         handle_ = handle;
     }
+    // Forgets a handle that was closed elsewhere (a request a watchdog
+    // closed to end a blocked call), so it is not closed twice.
+    void forget()
+    {
+        close_ = nullptr;
+        handle_ = nullptr;
+    }
 
 private:
     CloseFunction close_ = nullptr;

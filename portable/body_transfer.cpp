@@ -13,6 +13,7 @@ Failure BeginBody(const ReplyHead& head, const FetchLimits& limits, const BodyEx
     transfer.plan = plan;
     transfer.received = 0;
     transfer.speed = StartSpeedWindow(limits.floorBytes, limits.floorWindowMs, nowMs);
+    transfer.deadline = StartDeadline(Reason::RecordTooSlow, limits.bodyDeadlineMs, nowMs);
     return kSuccess;
 }
 
@@ -31,6 +32,9 @@ Failure TakePiece(BodyTransfer& transfer, const char* data, size_t length, uint6
     transfer.received += take;
     if (BodyDone(transfer))
         return kSuccess;
+    failure = JudgeDeadline(transfer.deadline, nowMs);
+    if (failure.failed())
+        return failure;
     return JudgeSpeed(transfer.speed, nowMs);
 }
 

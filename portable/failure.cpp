@@ -74,6 +74,9 @@ std::string Explain(const Failure& f)
     case Reason::BodyOverCap: return "the body went past the cap of " + Number(f.a) + " bytes";
     case Reason::BodyPastNamedSize: return "the body went past the " + Number(f.a) + " bytes the record names";
     case Reason::ReceiveTimedOut: return "no data for " + Number(f.a) + " ms";
+    case Reason::HeadTooSlow:
+        return "the reply's head had not arrived whole " + Number(f.a) + " ms after the request";
+    case Reason::RecordTooSlow: return "the record had not arrived whole " + Number(f.a) + " ms after its head";
     case Reason::ReceiveFailed: return "a receive failed (Winsock error " + Number(f.a) + ")";
     case Reason::ConnectionReset: return "the connection was reset";
     case Reason::ClosedShort:
@@ -174,6 +177,8 @@ const char* ReasonName(Reason reason)
     case Reason::BodyOverCap: return "body-over-cap";
     case Reason::BodyPastNamedSize: return "body-past-named-size";
     case Reason::ReceiveTimedOut: return "receive-timed-out";
+    case Reason::HeadTooSlow: return "head-too-slow";
+    case Reason::RecordTooSlow: return "record-too-slow";
     case Reason::ReceiveFailed: return "receive-failed";
     case Reason::ConnectionReset: return "connection-reset";
     case Reason::ClosedShort: return "closed-short";

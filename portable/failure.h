@@ -34,6 +34,8 @@ enum class Reason {
     BodyOverCap,              // a = cap
     BodyPastNamedSize,        // a = the size the record names
     ReceiveTimedOut,          // a = milliseconds without data
+    HeadTooSlow,              // a = milliseconds the reply's head was given from the request on
+    RecordTooSlow,            // a = milliseconds the record's body was given from its head on
     ReceiveFailed,            // a = Winsock error
     ConnectionReset,
     ClosedShort,              // a = bytes received, b = bytes expected

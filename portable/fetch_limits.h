@@ -6,19 +6,28 @@
 struct FetchLimits {
     uint32_t connectTimeoutMs;
     uint32_t idleTimeoutMs;  // a receive that waits this long for data fails
+    // A server that sends a byte now and then never trips the idle bound:
+    // the reply's whole head must arrive within `headDeadlineMs` of the
+    // request going out, and the whole body within `bodyDeadlineMs` of the
+    // head (0: no deadline; a package has its speed floor instead).
+    uint32_t headDeadlineMs;
+    uint32_t bodyDeadlineMs;
     uint64_t bodyCap;        // no body may be longer, whatever the reply announces
-    // A server that trickles a byte now and then never trips the idle bound:
-    // fewer than `floorBytes` in any `floorWindowMs` after the head fails the
-    // attempt. 0 bytes: no floor.
+    // A package may take long, but not at a trickle: fewer than `floorBytes`
+    // in any `floorWindowMs` after the head fails the attempt. 0 bytes: no
+    // floor.
     uint32_t floorBytes;
     uint32_t floorWindowMs;
 };
 
 constexpr uint32_t kConnectTimeoutMs = 15000;
 constexpr uint32_t kIdleTimeoutMs = 30000;
-constexpr FetchLimits kRecordFetchLimits = {kConnectTimeoutMs, kIdleTimeoutMs, 64ull * 1024, 0, 0};
-constexpr FetchLimits kPackageFetchLimits = {kConnectTimeoutMs, kIdleTimeoutMs, 4ull * 1024 * 1024 * 1024,
-                                             4096, 60000};
+constexpr uint32_t kHeadDeadlineMs = 30000;
+constexpr uint32_t kRecordBodyDeadlineMs = 30000;
+constexpr FetchLimits kRecordFetchLimits = {kConnectTimeoutMs, kIdleTimeoutMs, kHeadDeadlineMs, kRecordBodyDeadlineMs,
+                                            64ull * 1024, 0, 0};
+constexpr FetchLimits kPackageFetchLimits = {kConnectTimeoutMs, kIdleTimeoutMs, kHeadDeadlineMs, 0,
+                                             4ull * 1024 * 1024 * 1024, 4096, 60000};
 
 // What the caller knows of the body in advance: the size the record names.
 struct BodyExpectation {

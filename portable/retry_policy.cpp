@@ -13,6 +13,8 @@ bool IsRetryable(Reason reason)
     case Reason::SendFailed:
     case Reason::ClosedBeforeHead:
     case Reason::ReceiveTimedOut:
+    case Reason::HeadTooSlow:
+    case Reason::RecordTooSlow:
     case Reason::ReceiveFailed:
     case Reason::ConnectionReset:
     case Reason::ClosedShort:

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "kept_name.h"
 #include "key_files.h"
 #include "package_file.h"
 #include "record_writer.h"
@@ -145,7 +146,13 @@ int RunPublish(const Invocation& invocation)
     RecordRequest request = RequestFrom(invocation);
     const std::wstring fileName = FileNameOf(request.packagePath);
     // The version and the file name become a path segment each: on the
-    // server's disk and in the request line, where they must need no escaping.
+    // server's disk, copied there from any PC, and in the request line, where
+    // they must need no escaping.
+    std::string problem = KeptNameProblem("the version", request.version);
+    if (problem.empty())
+        problem = KeptNameProblem("the package's file name", Utf8(fileName));
+    if (!problem.empty())
+        return Failed(problem);
     if (!IsPlainPathSegment(request.version))
         return Failed("the version \"" + request.version +
                       "\" cannot name a folder; publish takes letters, digits and . _ + - (record takes more)");

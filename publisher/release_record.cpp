@@ -3,6 +3,7 @@
 #include "base64.h"
 #include "der_signature.h"
 #include "ecdsa_p256.h"
+#include "kept_name.h"
 #include "key_files.h"
 #include "package_file.h"
 #include "release_check.h"
@@ -77,8 +78,12 @@ std::string MakeRecord(const RecordRequest& request, std::string& record)
     fields.version = request.version;
     fields.url = request.url;
     fields.expires = request.expires;
-    std::string problem;
-    if (!request.sequence.empty())
+    // The version names the release's folder when it is published; the
+    // path's names are what the server must keep.
+    std::string problem = KeptNameProblem("the version", fields.version);
+    if (problem.empty())
+        problem = KeptPathProblem(fields.url);
+    if (problem.empty() && !request.sequence.empty())
         problem = ReadSequenceOption(request.sequence, fields.sequence);
     if (problem.empty())
         problem = RecordFieldsProblem(fields);

@@ -1,6 +1,7 @@
 #include "http_fetch.h"
 
 #include "body_transfer.h"
+#include "deadline.h"
 #include "http_reply.h"
 #include "http_request.h"
 #include "win32_holders.h"
@@ -97,17 +98,39 @@ Failure SendAll(SOCKET socket, const std::string& data)
     return kSuccess;
 }
 
-// A blocking recv bounded by SO_RCVTIMEO. Not select followed by recv: under
-// Wine the select consumes a reset and the recv then reports a clean close,
-// so a truncated body would pass as whole. `received` is 0 when the server
-// closed the connection.
-Failure Receive(SOCKET socket, char* buffer, size_t capacity, uint32_t idleTimeoutMs, size_t& received)
+// A connected socket and the receive time-out it has now.
+struct Connection {
+    SOCKET socket;
+    uint32_t timeoutMs;  // 0: not set yet
+};
+
+// A blocking recv bounded by SO_RCVTIMEO: the idle bound, or the time left
+// to the step's deadline when that is less. Not select followed by recv:
+// under Wine the select consumes a reset and the recv then reports a clean
+// close, so a truncated body would pass as whole. `received` is 0 when the
+// server closed the connection.
+Failure Receive(Connection& connection, char* buffer, size_t capacity, const Deadline& deadline,
+                uint32_t idleTimeoutMs, size_t& received)
 {
-    const int n = recv(socket, buffer, static_cast<int>(capacity), 0);
+    const uint64_t now = GetTickCount64();
+    const uint32_t bound = WaitBoundMs(deadline, idleTimeoutMs, now);
+    if (bound == 0) {
+        // The deadline has passed (an idle bound of 0 is none at all).
+        const Failure missed = JudgeDeadline(deadline, now);
+        return missed.failed() ? missed : Fail(Reason::ReceiveTimedOut, 0);
+    }
+    if (bound != connection.timeoutMs) {
+        const DWORD timeout = bound;
+        if (setsockopt(connection.socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                       sizeof timeout) != 0)
+            return Fail(Reason::SocketFailed, LastSocketError());
+        connection.timeoutMs = bound;
+    }
+    const int n = recv(connection.socket, buffer, static_cast<int>(capacity), 0);
     if (n == SOCKET_ERROR) {
         const int error = WSAGetLastError();
         if (error == WSAETIMEDOUT)
-            return Fail(Reason::ReceiveTimedOut, idleTimeoutMs);
+            return JudgeTimedOutWait(deadline, bound, idleTimeoutMs);
         if (error == WSAECONNRESET || error == WSAECONNABORTED)
             return Fail(Reason::ConnectionReset);
         return Fail(Reason::ReceiveFailed, static_cast<uint64_t>(error));
@@ -117,9 +140,11 @@ Failure Receive(SOCKET socket, char* buffer, size_t capacity, uint32_t idleTimeo
 }
 
 // Receives until the head's end has arrived; it may come in pieces, however
-// the server's writes were split, but must end before the buffer is full.
-// `filled` counts what arrived, `headEnd` is the offset just past the head.
-Failure ReceiveHead(SOCKET socket, char* buffer, uint32_t idleTimeoutMs, size_t& filled, size_t& headEnd)
+// the server's writes were split, but must end before the buffer is full and
+// before the head's deadline. `filled` counts what arrived, `headEnd` is the
+// offset just past the head.
+Failure ReceiveHead(Connection& connection, char* buffer, const Deadline& deadline, uint32_t idleTimeoutMs,
+                    size_t& filled, size_t& headEnd)
 {
     filled = 0;
     headEnd = 0;
@@ -127,7 +152,8 @@ Failure ReceiveHead(SOCKET socket, char* buffer, uint32_t idleTimeoutMs, size_t&
         if (filled == kReceiveBufferSize)
             return Fail(Reason::HeadTooLarge, filled);
         size_t n = 0;
-        const Failure failure = Receive(socket, buffer + filled, kReceiveBufferSize - filled, idleTimeoutMs, n);
+        const Failure failure =
+            Receive(connection, buffer + filled, kReceiveBufferSize - filled, deadline, idleTimeoutMs, n);
         if (failure.failed())
             return failure;
         if (n == 0)
@@ -162,12 +188,11 @@ Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const Bod
     failure = ConnectWithTimeout(socket.get(), address, limits.connectTimeoutMs);
     if (failure.failed())
         return failure;
-    // A server that accepts and then goes silent must not hold the player
-    // forever: every receive waits at most the idle bound.
-    const DWORD idleTimeout = limits.idleTimeoutMs;
-    if (setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&idleTimeout),
-                   sizeof idleTimeout) != 0)
-        return Fail(Reason::SocketFailed, LastSocketError());
+    // A server that accepts and then goes silent, or sends a byte now and
+    // then, must not hold the player: every receive waits at most the idle
+    // bound, and the head must be whole within its deadline.
+    Connection connection = {socket.get(), 0};
+    const Deadline headDeadline = StartDeadline(Reason::HeadTooSlow, limits.headDeadlineMs, GetTickCount64());
     failure = SendAll(socket.get(), ComposeRequest(target.host, target.path, resumeFrom));
     if (failure.failed())
         return failure;
@@ -177,7 +202,7 @@ Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const Bod
         return Fail(Reason::OutOfMemory);
     size_t filled = 0;
     size_t headEnd = 0;
-    failure = ReceiveHead(socket.get(), buffer.get(), limits.idleTimeoutMs, filled, headEnd);
+    failure = ReceiveHead(connection, buffer.get(), headDeadline, limits.idleTimeoutMs, filled, headEnd);
     if (failure.failed())
         return failure;
     ReplyHead head;
@@ -191,7 +216,7 @@ Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const Bod
     failure = TakePiece(body, buffer.get() + headEnd, filled - headEnd, GetTickCount64(), sink);
     while (!failure.failed() && !BodyDone(body)) {
         size_t n = 0;
-        failure = Receive(socket.get(), buffer.get(), kReceiveBufferSize, limits.idleTimeoutMs, n);
+        failure = Receive(connection, buffer.get(), kReceiveBufferSize, body.deadline, limits.idleTimeoutMs, n);
         if (failure.failed())
             break;
         if (n == 0)

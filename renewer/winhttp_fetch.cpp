@@ -1,6 +1,8 @@
 #include "winhttp_fetch.h"
 
 #include "body_transfer.h"
+#include "bounded_call.h"
+#include "deadline.h"
 #include "http_reply.h"
 #include "winhttp_failure.h"
 #include "winhttp_proxy.h"
@@ -100,6 +102,57 @@ bool ReadLocation(const WinHttpLibrary& library, HINTERNET request, std::string&
     return true;
 }
 
+// What the request's thread hands back; shared, since that thread may
+// outlive the wait for it.
+struct Exchange {
+    bool sent = false;
+    bool answered = false;
+    DWORD error = 0;
+    DWORD certificateFlags = 0;  // NoteSecureFailure writes here
+};
+
+// Sends the request and waits for the reply's head, within the head's
+// deadline. WinHTTP bounds each wait for data, not the whole head (Wine's
+// wait, blocked inside, goes on while a byte comes now and then, and closing
+// the request does not end it), so the two calls run on a thread of their
+// own. When the deadline passes, the request is closed and that thread left
+// to end on its own; WinHTTP stays loaded for it.
+Failure SendAndReceiveHead(const WinHttpLibrary& library, ScopedInternet& request, const std::wstring& headers,
+                           const FetchLimits& limits)
+{
+    std::shared_ptr<Exchange> exchange(new (std::nothrow) Exchange);
+    if (!exchange)
+        return Fail(Reason::OutOfMemory);
+    const auto sendRequest = library.sendRequest;
+    const auto receiveResponse = library.receiveResponse;
+    const HINTERNET handle = request.get();
+    const auto call = [exchange, sendRequest, receiveResponse, handle, headers] {
+        exchange->sent = sendRequest(handle, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                                     headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0,
+                                     reinterpret_cast<DWORD_PTR>(&exchange->certificateFlags)) != FALSE;
+        exchange->answered = exchange->sent && receiveResponse(handle, nullptr) != FALSE;
+        exchange->error = exchange->answered ? 0 : GetLastError();
+    };
+    // Connecting is part of sending here: the head may take the connect
+    // bound and its own deadline together.
+    const uint32_t spanMs = limits.headDeadlineMs == 0 ? 0 : limits.connectTimeoutMs + limits.headDeadlineMs;
+    const Deadline deadline = StartDeadline(Reason::HeadTooSlow, spanMs, GetTickCount64());
+    const auto abandon = [&library, &request] {
+        HMODULE pinned = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                           reinterpret_cast<LPCWSTR>(library.closeHandle), &pinned);
+        library.closeHandle(request.get());
+        request.forget();
+    };
+    if (!CallWithin(call, deadline, abandon))
+        return Fail(Reason::HeadTooSlow, spanMs);
+    if (!exchange->sent)
+        return WinHttpFailure(exchange->error, WinHttpStep::Request, exchange->certificateFlags, limits);
+    if (!exchange->answered)
+        return WinHttpFailure(exchange->error, WinHttpStep::Reply, 0, limits);
+    return kSuccess;
+}
+
 // Sends one GET for `url` and reads the reply's head into `head`; the
 // request stays open in `request` for its body.
 Failure Ask(WinHttpSession& session, const HttpUrl& url, const FetchLimits& limits, uint64_t resumeFrom,
@@ -125,16 +178,12 @@ Failure Ask(WinHttpSession& session, const HttpUrl& url, const FetchLimits& limi
         ApplyUserProxy(library, session.handle.get(), request.get(), Widen(FormatUrl(url)));
 
     const std::wstring range = resumeFrom > 0 ? L"Range: bytes=" + std::to_wstring(resumeFrom) + L"-" : L"";
-    DWORD certificateFlags = 0;
-    if (!library.sendRequest(request.get(), range.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : range.c_str(),
-                             range.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0,
-                             reinterpret_cast<DWORD_PTR>(&certificateFlags)))
-        return WinHttpFailure(LastError(), WinHttpStep::Request, certificateFlags, limits);
-    if (!library.receiveResponse(request.get(), nullptr))
-        return WinHttpFailure(LastError(), WinHttpStep::Reply, 0, limits);
+    Failure failure = SendAndReceiveHead(library, request, range, limits);
+    if (failure.failed())
+        return failure;
 
     std::string raw;
-    const Failure failure = ReadHead(library, request.get(), raw);
+    failure = ReadHead(library, request.get(), raw);
     if (failure.failed())
         return failure;
     if (!ParseReplyHead(raw.data(), raw.size(), head))

@@ -12,11 +12,12 @@ WINHTTP_URL = "http://127.0.0.1:PORT/p"
 
 
 def fetch(ctx, name, steps, cap=1 << 32, idle_ms=IDLE_MS, existing=None, reason=None, floor=(0, 0), url=None,
-          env=None):
+          env=None, deadlines=(30000, 0)):
     """Runs fetch_tool against a server replying `steps`; returns its exit
     code, the output file's content (None when absent) and the seconds taken.
     `reason` is the failure the fetch must report, None when it must succeed.
-    `url` (PORT stands for the server's port) is fetched through WinHTTP."""
+    `url` (PORT stands for the server's port) is fetched through WinHTTP.
+    `deadlines` are the head's and the body's, in ms (0: none)."""
     folder = ctx.fresh_dir(name)
     target = os.path.join(folder, "out.bin")
     if existing is not None:
@@ -27,7 +28,8 @@ def fetch(ctx, name, steps, cap=1 << 32, idle_ms=IDLE_MS, existing=None, reason=
         began = time.monotonic()
         path = url.replace("PORT", str(server.port)) if url else "/p"
         code = ctx.wine.run([ctx.tool("fetch_tool.exe"), "127.0.0.1", str(server.port), path, "out.bin",
-                             "5000", str(idle_ms), str(cap), str(floor[0]), str(floor[1]), "0"],
+                             "5000", str(idle_ms), str(cap), str(floor[0]), str(floor[1]), str(deadlines[0]),
+                             str(deadlines[1]), "0"],
                             cwd=folder, trace_file=trace, env=env)
         elapsed = time.monotonic() - began
     content = open(target, "rb").read() if os.path.exists(target) else None
@@ -57,6 +59,41 @@ def fetch_stalls_fail_at_the_idle_bound(ctx):
             expect_equal(content, b"old", what_over + ": existing file")
             # Bounded by the idle time-out, far short of the server's 30 s.
             expect(elapsed < 15, what_over + ": took %.1f s" % elapsed)
+
+
+def trickled(data, pause):
+    """Steps that send `data` a byte at a time, `pause` seconds apart."""
+    steps = []
+    for i in range(len(data)):
+        steps += [("send", data[i:i + 1]), ("sleep", pause)]
+    return steps
+
+
+@case
+def fetch_deadlines_end_a_trickle(ctx):
+    # Deadlines scaled down to 2 s, the idle bound 1 s: a byte every 0.25 s
+    # never trips the idle bound, yet the attempt ends at the deadline, on
+    # both transports (WinHTTP's wait for the head ends only when its
+    # request is closed under it).
+    head = b"HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n"
+    rows = [
+        ("head trickles", trickled(head[:17] + b"X-Slow: " + b"a" * 200, 0.25), (2000, 0), "head-too-slow"),
+        ("body trickles", [("send", head)] + trickled(PACKAGE[:200], 0.25), (30000, 2000), "record-too-slow"),
+    ]
+    for what, steps, deadlines, reason in rows:
+        for url in (None, WINHTTP_URL):
+            what_over = what + (" (WinHTTP)" if url else "")
+            code, content, elapsed = fetch(ctx, "deadline", steps, existing=b"old", reason=reason, url=url,
+                                           deadlines=deadlines)
+            expect_equal((code, content), (1, b"old"), what_over)
+            # A hang check, not a speed test: the server would go on for 50 s.
+            expect(elapsed < 20, what_over + ": took %.1f s" % elapsed)
+    # Within the deadlines, the same pace succeeds.
+    body = PACKAGE[:4]
+    steps = trickled(b"HTTP/1.1 200 OK\r\n\r\n", 0.05) + trickled(body, 0.25)
+    for url in (None, WINHTTP_URL):
+        code, content, _ = fetch(ctx, "deadline-met", steps, url=url, deadlines=(3000, 3000))
+        expect_equal((code, content), (0, body), "within the deadlines, WinHTTP: %s" % bool(url))
 
 
 @case

@@ -5,12 +5,14 @@ import hashlib
 import os
 import subprocess
 import sys
+import time
 
+from concurrency_cases import start_renewer
 from game import Game
 from nginx_server import CuttingProxy, Nginx, free_port, wait_listening
-from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, UPDATE_FAILED, VERSION_PATH,
-                           case, expect, expect_equal, expect_failure, expect_nothing_lost, expect_progress,
-                           expect_updated, failed_update_over_earlier_package, request_bytes)
+from renewer_cases import (CONFIG_FAILED, OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, UPDATE_FAILED, VERIFYING,
+                           BUILDING, VERSION_PATH, case, expect, expect_equal, expect_failure, expect_nothing_lost,
+                           expect_progress, expect_updated, failed_update_over_earlier_package, request_bytes)
 from scripted_server import Replies, ScriptedServer, ok
 
 PART = "tempKestrova2013New.exe.part"
@@ -221,3 +223,60 @@ def record_retried_after_a_dropped_connection(ctx):
     expect_equal([d.split(": ")[:3] for d in result.trace.diagnoses],
                  [["renewer", "record attempt 1", "closed-before-head"]], "diagnoses")
     expect_equal(len(game.launcher_starts()), 1, "launcher starts")
+
+
+def one_byte_every(data, seconds):
+    """Steps that send `data` a byte at a time, `seconds` apart."""
+    steps = []
+    for i in range(len(data)):
+        steps += [("send", data[i:i + 1]), ("sleep", seconds)]
+    return steps
+
+
+@case
+def trickles_end_at_the_deadlines(ctx):
+    # A byte every 10 s never trips the 30 s idle bound; the deadlines end
+    # each attempt at 30 s: the head's (from the request on) and the
+    # record's body's (from its head on). Four attempts each, about two
+    # minutes a run, so the three runs go side by side.
+    never_ending_head = one_byte_every(b"HTTP/1.1 200 OK\r\nX-Slow: " + b"a" * 60, 10)
+    record_head = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(RECORD)
+    rows = [
+        # (what, routes, message, stage, reason, requests)
+        ("record head", {VERSION_PATH: never_ending_head}, CONFIG_FAILED, "config", "head-too-slow",
+         [request_bytes(VERSION_PATH)] * 4),
+        ("record body", {VERSION_PATH: [("send", record_head)] + one_byte_every(RECORD, 10)}, CONFIG_FAILED,
+         "config", "record-too-slow", [request_bytes(VERSION_PATH)] * 4),
+        ("package head", {VERSION_PATH: ok(RECORD), PACKAGE_PATH: never_ending_head}, UPDATE_FAILED, "package",
+         "head-too-slow", [request_bytes(VERSION_PATH)] + [request_bytes(PACKAGE_PATH)] * 4),
+    ]
+    servers = [ScriptedServer(routes) for _, routes, _, _, _, _ in rows]
+    games = []
+    for (what, _, _, _, _, _), server in zip(rows, servers):
+        game = Game(ctx, "deadline-" + what.replace(" ", "-"), port=server.port)
+        game.write("tempKestrova2013New.exe", OLD_PACKAGE)
+        games.append(game)
+    for server in servers:
+        server.__enter__()
+    try:
+        began = time.monotonic()
+        runs = [start_renewer(game, "trickle") for game in games]
+        results = []
+        for run in runs:
+            results.append(run.finish(timeout=240))
+            # A hang check, not a speed test: 4 x 30 s and the pauses, with room.
+            expect(time.monotonic() - began < 200, "took %.1f s" % (time.monotonic() - began))
+    finally:
+        for server in servers:
+            server.__exit__(None, None, None)
+    for (what, _, message, stage, reason, requests), game, server, result in zip(rows, games, servers, results):
+        expect_failure(game, result, message, what, stage, reason)
+        expect_equal(server.requests, requests, what + ": requests")
+        expect_equal([d.split(": ")[1:3] for d in result.trace.diagnoses],
+                     [[stage.replace("config", "record") + " attempt %d" % n, reason] for n in (1, 2, 3)] +
+                     [[stage, reason]], what + ": diagnoses")
+        if stage == "package":
+            expect_equal(result.trace.writes[:2], [VERIFYING, BUILDING], what + ": waiting lines")
+        else:
+            expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
+        expect_nothing_lost(game, what)

@@ -486,3 +486,44 @@ def publisher_refuses_what_it_cannot_do(ctx):
     # And the good record verifies, with its package.
     out = tool(ctx, ["verify", "--public-key", win(keys.public), "good.txt", "package.exe"], folder, "verify")
     expect(b"matches the record" in out, "verify with the package: %r" % out)
+
+
+@case
+def publisher_refuses_names_a_server_drops(ctx):
+    # Windows drops a trailing dot or blank from a file name and takes device
+    # names for devices: a release named so would be stored under another
+    # name than its record gives. Refused as the version and as the package's
+    # file name, by publish and by record, before anything is written.
+    folder = ctx.fresh_dir("publisher-names")
+    www = os.path.join(folder, "www")
+    with open(os.path.join(folder, "setup.exe"), "wb") as f:
+        f.write(PACKAGE)
+    # (name, what the refusal must say)
+    refused = [("1.0.4.", "ends in a dot"), ("1.0.4 ", "ends in a blank"), ("CON", "device name CON"),
+               ("nul.exe", "device name NUL"), ("com1", "device name COM1")]
+    for name, says in refused:
+        runs = [
+            ("publish, version", ["publish", win(www), "--version", name, "--package", "setup.exe"]),
+            ("publish, file name", ["publish", win(www), "--version", "1.0.4", "--package", name]),
+            ("record, version", ["record", "--version", name, "--url", "/launcher/1.0.4/setup.exe",
+                                 "--package", "setup.exe"]),
+            ("record, file name", ["record", "--version", "1.0.4", "--url", "/launcher/1.0.4/" + name,
+                                   "--package", "setup.exe"]),
+        ]
+        for what, args in runs:
+            what = "%s %r" % (what, name)
+            code, out, err = publisher(ctx, args, folder)
+            expect_equal(code, 1, what + ": exit code (stderr: %s)" % err.strip())
+            expect(says in err and ("\"%s\"" % name) in err, "%s: stderr %r does not say %r" % (what, err, says))
+            expect_equal(out, b"", what + ": output")
+            expect(not os.path.exists(www), what + ": www written")
+    # Names that only look like those are kept.
+    for version, file_name in (("1.0.4", "setup.exe"), ("com10", "console.exe")):
+        if file_name != "setup.exe":
+            shutil.copyfile(os.path.join(folder, "setup.exe"), os.path.join(folder, file_name))
+        tool(ctx, ["publish", win(www), "--version", version, "--package", file_name], folder, "publish " + version)
+        expect_equal(open(os.path.join(www, "launcher", version, file_name), "rb").read(), PACKAGE,
+                     "published as %s/%s" % (version, file_name))
+        out = tool(ctx, ["record", "--version", version, "--url", "/launcher/%s/%s" % (version, file_name),
+                         "--package", file_name], folder, "record " + version)
+        expect_equal(record_fields(out)["latestVersion"], version, "record " + version)

@@ -1,6 +1,8 @@
 // Runs one fetch with limits from the command line, into a file as the
 // package download does (a scratch file, renamed when whole):
-//   fetch_tool HOST PORT PATH LOCALFILE CONNECT_MS IDLE_MS CAP_BYTES FLOOR_BYTES FLOOR_MS PROGRESS(0|1)
+//   fetch_tool HOST PORT PATH LOCALFILE CONNECT_MS IDLE_MS CAP_BYTES FLOOR_BYTES FLOOR_MS HEAD_MS BODY_MS
+//              PROGRESS(0|1)
+// (HEAD_MS, BODY_MS: the head's and the body's deadlines, 0 for none.)
 // A PATH that is an absolute http(s) URL is fetched through WinHTTP (HOST and
 // PORT unused), with the proxy looked up for each request as on Windows
 // before 8.1, so that way is tried under Wine too, whose sessions do not
@@ -43,7 +45,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (argv == nullptr || argc != 11)
+    if (argv == nullptr || argc != 13)
         return 2;
     const std::string host = Narrow(argv[1]);
     const std::string path = Narrow(argv[3]);
@@ -53,16 +55,21 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     uint64_t idleMs = 0;
     uint64_t floorBytes = 0;
     uint64_t floorMs = 0;
+    uint64_t headMs = 0;
+    uint64_t bodyMs = 0;
     FetchLimits limits = kPackageFetchLimits;
     if (!ParseArgument(argv[2], 65535, port) || !ParseArgument(argv[5], UINT32_MAX, connectMs) ||
         !ParseArgument(argv[6], UINT32_MAX, idleMs) || !ParseArgument(argv[7], UINT64_MAX, limits.bodyCap) ||
-        !ParseArgument(argv[8], UINT32_MAX, floorBytes) || !ParseArgument(argv[9], UINT32_MAX, floorMs))
+        !ParseArgument(argv[8], UINT32_MAX, floorBytes) || !ParseArgument(argv[9], UINT32_MAX, floorMs) ||
+        !ParseArgument(argv[10], UINT32_MAX, headMs) || !ParseArgument(argv[11], UINT32_MAX, bodyMs))
         return 2;
     limits.connectTimeoutMs = static_cast<uint32_t>(connectMs);
     limits.idleTimeoutMs = static_cast<uint32_t>(idleMs);
     limits.floorBytes = static_cast<uint32_t>(floorBytes);
     limits.floorWindowMs = static_cast<uint32_t>(floorMs);
-    const bool showProgress = Narrow(argv[10]) == "1";
+    limits.headDeadlineMs = static_cast<uint32_t>(headMs);
+    limits.bodyDeadlineMs = static_cast<uint32_t>(bodyMs);
+    const bool showProgress = Narrow(argv[12]) == "1";
 
     if (showProgress)
         OpenConsole();

@@ -37,7 +37,7 @@ ReplyHead Head(const char* text)
     return head;
 }
 
-const FetchLimits kLimits = {15000, 30000, 1 << 20, 4096, 60000};
+const FetchLimits kLimits = {15000, 30000, 30000, 0, 1 << 20, 4096, 60000};
 
 TEST(BodyTransfer, TakesWhatTheLengthAllowsAndEndsThere)
 {
@@ -102,6 +102,38 @@ TEST(BodyTransfer, SpeedFloorCountsFromTheHead)
     EXPECT_FALSE(TakePiece(body, "x", 1, 0, sink).failed());
     EXPECT_FALSE(TakePiece(body, "y", 1, 120000, sink).failed());
     EXPECT_TRUE(BodyDone(body));
+}
+
+TEST(BodyTransfer, RecordDeadlineCountsFromTheHead)
+{
+    // The record's limits: the whole body within 30 s of the head, no floor.
+    FetchLimits record = kLimits;
+    record.bodyDeadlineMs = 30000;
+    record.floorBytes = 0;
+    RecordingSink sink;
+    BodyTransfer body;
+    ASSERT_FALSE(BeginBody(Head("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n"), record, kNothingExpected, 0, 5000,
+                           sink, body)
+                     .failed());
+    // A byte every 10 s: waits shrink to the time left, then the body fails.
+    EXPECT_FALSE(TakePiece(body, "a", 1, 15000, sink).failed());
+    EXPECT_EQ(WaitBoundMs(body.deadline, 30000, 15000), 20000u);
+    EXPECT_FALSE(TakePiece(body, "b", 1, 34999, sink).failed());
+    const Failure late = TakePiece(body, "c", 1, 35000, sink);
+    EXPECT_EQ(late.reason, Reason::RecordTooSlow);
+    EXPECT_EQ(late.a, 30000u);
+
+    // The piece that completes the body in time is whole, at the last moment too.
+    ASSERT_FALSE(BeginBody(Head("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n"), record, kNothingExpected, 0, 0,
+                           sink, body)
+                     .failed());
+    EXPECT_FALSE(TakePiece(body, "x", 1, 100, sink).failed());
+    EXPECT_FALSE(TakePiece(body, "y", 1, 29999, sink).failed());
+    EXPECT_TRUE(BodyDone(body));
+
+    // A package has no body deadline: only its floor.
+    ASSERT_FALSE(BeginBody(Head("HTTP/1.1 200 OK\r\n\r\n"), kLimits, kNothingExpected, 0, 0, sink, body).failed());
+    EXPECT_FALSE(body.deadline.set);
 }
 
 }  // namespace

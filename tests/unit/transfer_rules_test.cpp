@@ -68,8 +68,8 @@ TEST(RetryPolicy, PausesAndWhatIsTriedAgain)
     EXPECT_EQ(kFetchAttempts, 4);
 
     for (Reason retried : {Reason::ConnectFailed, Reason::ConnectTimedOut, Reason::ClosedBeforeHead,
-                           Reason::ReceiveTimedOut, Reason::ConnectionReset, Reason::ClosedShort,
-                           Reason::SpeedTooLow})
+                           Reason::ReceiveTimedOut, Reason::HeadTooSlow, Reason::RecordTooSlow,
+                           Reason::ConnectionReset, Reason::ClosedShort, Reason::SpeedTooLow})
         EXPECT_TRUE(IsRetryable(retried)) << ReasonName(retried);
     // Refused on its merits, or a fault of this PC: another attempt meets it again.
     for (Reason final : {Reason::StatusRefused, Reason::MalformedHead, Reason::LengthDisagrees,
