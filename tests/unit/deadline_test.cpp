@@ -26,8 +26,9 @@ TEST(Deadline, BoundsEveryWaitByTheTimeLeft)
         EXPECT_EQ(WaitBoundMs(head, 30000, row.nowMs), row.bound) << row.nowMs;
         const Failure failure = JudgeDeadline(head, row.nowMs);
         EXPECT_EQ(failure.reason, row.passed ? Reason::HeadTooSlow : Reason::None) << row.nowMs;
-        if (row.passed)
+        if (row.passed) {
             EXPECT_EQ(failure.a, 30000u);
+        }
     }
     // An idle bound shorter than the time left stays the bound.
     EXPECT_EQ(WaitBoundMs(head, 5000, 1000), 5000u);
