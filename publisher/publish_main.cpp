@@ -4,6 +4,7 @@
 // read.
 #include "command_line.h"
 #include "commands.h"
+#include "renewer_version.h"
 #include "tool_io.h"
 
 #include <cstdint>
@@ -18,10 +19,17 @@ const char kUsage[] =
     "  RenewerPublish record --version V --url PATH|URL --package FILE [--private-key PRIVATE.pem] [--expires TIME]\n"
     "  RenewerPublish publish WWW-DIR --version V --package FILE [--private-key PRIVATE.pem] [--expires TIME]\n"
     "  RenewerPublish verify --public-key PUBLIC.pem RECORD [PACKAGE]\n"
+    "  RenewerPublish --version\n"
     "TIME is UTC, written YYYY-MM-DDTHH:MM:SSZ.\n";
 
 int Run(int argc, wchar_t** argv)
 {
+    // The release a support ticket names; the same text as the programs'
+    // version resources.
+    if (argc == 2 && std::wstring(argv[1]) == L"--version") {
+        PrintOut("RenewerPublish " RENEWER_VERSION_TEXT "\n");
+        return 0;
+    }
     const std::vector<CommandShape> shapes = {
         {L"keygen", 2, 2, {}, {}},
         {L"stamp", 2, SIZE_MAX, {}, {}},
