@@ -15,13 +15,16 @@ tools/install-deps.sh
 
 # The zip's times come from the commit, so the release names the commit it
 # is: tracked files that differ from it would make a release no one can
-# build again.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+# build again. Outside a git checkout, SOURCE_DATE_EPOCH must say the time.
+if git rev-parse --verify -q HEAD >/dev/null 2>&1; then
   if ! git diff --quiet HEAD --; then
     echo "release: the working tree differs from its commit; commit or stash the changes first" >&2
     exit 1
   fi
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+  : "${SOURCE_DATE_EPOCH:=$(git log -1 --format=%ct)}"
+elif [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  echo "release: not a git checkout; set SOURCE_DATE_EPOCH to the source's time in seconds" >&2
+  exit 1
 fi
 export SOURCE_DATE_EPOCH
 

@@ -5,6 +5,7 @@ resource every program carries."""
 import hashlib
 import os
 import shutil
+import socket
 import subprocess
 import time
 import zipfile
@@ -85,15 +86,21 @@ def released(ctx, name):
     return folder, programs
 
 
-def repack(ctx, programs, out, *options):
-    """Runs tools/release.py on `programs` with `options`; returns the
-    folder its zip was unpacked into, and the zip's bytes."""
+def run_release_py(ctx, programs, out, *options):
+    """Runs tools/release.py on `programs` with `options`; returns its exit
+    code and output."""
     env = ctx.wine.env(trace=False, extra={"SOURCE_DATE_EPOCH": EPOCH})
     done = subprocess.run(["python3", RELEASE_PY, "--programs", programs, "--version", ctx.project_version,
                            "--out", out] + list(options), env=env, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
-    expect_equal(done.returncode, 0, "release.py %s: exit code (%s)" % (" ".join(options),
-                                                                      done.stdout.decode("utf-8", "replace")))
+    return done.returncode, done.stdout.decode("utf-8", "replace")
+
+
+def repack(ctx, programs, out, *options):
+    """Runs tools/release.py on `programs` with `options`; returns the
+    folder its zip was unpacked into, and the zip's bytes."""
+    code, output = run_release_py(ctx, programs, out, *options)
+    expect_equal(code, 0, "release.py %s: exit code (%s)" % (" ".join(options), output))
     archive = os.path.join(out, "renewer-%s.zip" % ctx.project_version)
     with open(archive, "rb") as f:
         data = f.read()
@@ -214,6 +221,27 @@ def release_authenticode_signed(ctx):
     _, again_zip = repack(ctx, programs, os.path.join(folder, "again"), "--public-key", keys.public,
                           "--sign", cert, key)
     expect(signed_zip == again_zip, "two releases signed with the same RSA key differ")
+    # The same certificate and key from a password-protected PKCS#12 file
+    # sign the same bytes.
+    with open(os.path.join(folder, "p12-password.txt"), "w") as f:
+        f.write("correct horse\n")
+    openssl(["pkcs12", "-export", "-inkey", key, "-in", cert, "-out", "signer.p12", "-passout",
+             "file:p12-password.txt"], folder)
+    _, p12_zip = repack(ctx, programs, os.path.join(folder, "p12"), "--public-key", keys.public,
+                        "--sign-pkcs12", os.path.join(folder, "signer.p12"),
+                        "--pass-file", os.path.join(folder, "p12-password.txt"))
+    expect(p12_zip == signed_zip, "the release signed from the PKCS#12 file differs")
+    # A time-stamp server that does not answer fails the release: no zip
+    # without the time stamp asked for.
+    unreachable = socket.socket()
+    unreachable.bind(("127.0.0.1", 0))
+    url = "http://127.0.0.1:%d/" % unreachable.getsockname()[1]
+    unreachable.close()
+    out = os.path.join(folder, "timestamped")
+    code, output = run_release_py(ctx, programs, out, "--sign", cert, key, "--timestamp-url", url)
+    expect(code == 1 and "could not sign Renewer.exe" in output and "timestamping failed" in output,
+           "release.py with an unreachable time-stamp server: %d %s" % (code, output))
+    expect_equal(sorted(os.listdir(out)), [], "files left by the failed release")
     for rel in ZIP_LAYOUT[2:]:
         program = os.path.join(signed, *rel.split("/"))
         code, out = osslsigncode(["verify", "-CAfile", ca, "-in", program])
