@@ -141,7 +141,7 @@ def main():
     epoch = source_date_epoch()
 
     os.makedirs(args.out, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="release-", dir=args.out)
+    work = os.path.abspath(tempfile.mkdtemp(prefix="release-", dir=args.out))
     try:
         for name in PROGRAMS:
             source = os.path.join(args.programs, name)
