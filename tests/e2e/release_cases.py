@@ -14,7 +14,8 @@ from game import Game
 from pe_resources import key_resource, version_info
 from renewer_cases import PACKAGE_PATH, RECORD, VERSION_PATH, case, expect, expect_equal
 from scripted_server import ScriptedServer, ok
-from signing_cases import FUTURE, drop_key, expect_refused, openssl, openssl_keys, openssl_signed_record, publisher
+from signing_cases import (FUTURE, drop_key, expect_refused, openssl, openssl_keys, openssl_signed_record, publisher,
+                           win)
 
 RELEASE_PY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "release.py")
 PROGRAMS = ("Renewer.exe", "Installer.exe", "RenewerPublish.exe")
@@ -215,6 +216,7 @@ def release_authenticode_signed(ctx):
     keys = openssl_keys(folder, "publisher")
     ca, cert, key = code_signing_authority(folder)
     stranger_ca, _, _ = code_signing_authority(ctx.fresh_dir("release-signed-stranger"))
+    # Stamped, signed, signed again: the same bytes.
     stamped, _ = repack(ctx, programs, os.path.join(folder, "stamped"), "--public-key", keys.public)
     signed, signed_zip = repack(ctx, programs, os.path.join(folder, "signed"), "--public-key", keys.public,
                                 "--sign", cert, key)
@@ -242,26 +244,27 @@ def release_authenticode_signed(ctx):
     expect(code == 1 and "could not sign Renewer.exe" in output and "timestamping failed" in output,
            "release.py with an unreachable time-stamp server: %d %s" % (code, output))
     expect_equal(sorted(os.listdir(out)), [], "files left by the failed release")
+    # Each program verifies against the test CA only, and is the stamped
+    # program once its signature is removed.
     for rel in ZIP_LAYOUT[2:]:
         program = os.path.join(signed, *rel.split("/"))
         code, out = osslsigncode(["verify", "-CAfile", ca, "-in", program])
         expect(code == 0 and "Signature verification: ok" in out, "%s: verify against the test CA:\n%s" % (rel, out))
         code, out = osslsigncode(["verify", "-CAfile", stranger_ca, "-in", program])
         expect(code != 0, "%s: verifies against another CA:\n%s" % (rel, out))
-        # Anyone can check a signed release against their own build: without
-        # its signature it is the stamped program, byte for byte.
+        # (How anyone checks a signed release against their own build.)
         bare = program + ".bare"
         code, out = osslsigncode(["remove-signature", "-in", program, "-out", bare])
         expect_equal(code, 0, rel + ": remove-signature (%s)" % out)
         expect(open(bare, "rb").read() == open(os.path.join(stamped, *rel.split("/")), "rb").read(),
                rel + ": differs from the stamped program once its signature is removed")
+    # The signed Renewer keeps its key and version, and updates as ever.
     renewer = os.path.join(signed, "game", "Renewer.exe")
     expect_equal(key_resource(open(renewer, "rb").read()), open(keys.public, "rb").read(), "key of the signed Renewer")
     expect_equal(version_info(open(renewer, "rb").read()).get("FileVersion"), ctx.project_version,
                  "version resource of the signed Renewer")
     # The publisher tool refuses to stamp over the signature.
-    code, _, err = publisher(ctx, ["stamp", "Z:" + renewer.replace("/", "\\"), "Z:" + keys.public.replace("/", "\\")],
-                             folder)
+    code, _, err = publisher(ctx, ["stamp", win(renewer), win(keys.public)], folder)
     expect(code == 1 and "Authenticode-signed already" in err, "stamping the signed Renewer: %d %s" % (code, err))
     expect_refuses_unsigned(ctx, "release-signed-unsigned", renewer, keys, "signed release, unsigned record")
     update_cycle(ctx, "release-signed-game", os.path.join(signed, "game"), signed_record_for(keys),
