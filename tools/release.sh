@@ -11,6 +11,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+for argument in "$@"; do
+  case "$argument" in -h|--help) exec python3 tools/release.py --help ;; esac
+done
+
 tools/install-deps.sh
 
 # The zip's times come from the commit, so the release names the commit it

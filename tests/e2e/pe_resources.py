@@ -72,7 +72,14 @@ def _align(n):
 
 
 def _version_node(block, at):
-    """One node of VS_VERSIONINFO: (key, value bytes, is text, children, end)."""
+    """One node of VS_VERSIONINFO: (key, value bytes, is text, children, end).
+
+    A node is: uint16 length (the whole node, children included), uint16
+    value length (in UTF-16 units when the value is text, else in bytes),
+    uint16 type (1 text, 0 binary), the key in UTF-16 ended by a NUL, padding
+    to 4 bytes, the value, padding to 4 bytes, then the child nodes. The root
+    is "VS_VERSION_INFO" with VS_FIXEDFILEINFO as its value; its children are
+    "StringFileInfo" (tables of text values) and "VarFileInfo"."""
     length, value_length, is_text = struct.unpack_from("<HHH", block, at)
     key_end = at + 6
     while block[key_end:key_end + 2] != b"\0\0":
