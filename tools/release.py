@@ -117,7 +117,8 @@ def source_date_epoch():
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Packs the release zip and SHA256SUMS.")
+    parser = argparse.ArgumentParser(description="Packs the release zip and SHA256SUMS. tools/release.sh "
+                                     "builds the programs and gives --programs, --version and --out itself.")
     parser.add_argument("--programs", required=True, help="folder with Renewer.exe, Installer.exe, RenewerPublish.exe")
     parser.add_argument("--version", required=True)
     parser.add_argument("--out", required=True, help="folder for the zip and SHA256SUMS")
