@@ -4,6 +4,7 @@
 // read.
 #include "command_line.h"
 #include "commands.h"
+#include "renewer_version.h"
 #include "tool_io.h"
 
 #include <cstdint>
@@ -20,11 +21,18 @@ const char kUsage[] =
     "  RenewerPublish publish WWW-DIR --version V --package FILE [--private-key PRIVATE.pem] [--expires TIME]\n"
     "                        [--sequence N]\n"
     "  RenewerPublish verify --public-key PUBLIC.pem RECORD [PACKAGE]\n"
+    "  RenewerPublish --version\n"
     "TIME is UTC, written YYYY-MM-DDTHH:MM:SSZ. N numbers the release (1 to 9223372036854775807): players\n"
     "refuse a record numbered below one they accepted; publish takes one above the published record's.\n";
 
 int Run(int argc, wchar_t** argv)
 {
+    // The release a support ticket names; the same text as the programs'
+    // version resources.
+    if (argc == 2 && std::wstring(argv[1]) == L"--version") {
+        PrintOut("RenewerPublish " RENEWER_VERSION_TEXT "\n");
+        return 0;
+    }
     const std::vector<CommandShape> shapes = {
         {L"keygen", 2, 2, {}, {}},
         {L"stamp", 2, SIZE_MAX, {}, {}},

@@ -7,6 +7,7 @@
 #include "tool_io.h"
 #include "win32_holders.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,36 @@ std::string WriteKeyResource(const std::wstring& program, const std::string& tex
         return "the key resource cannot be written into " + Utf8(program) + " " + Win32ErrorText(GetLastError());
     if (!update.commit())
         return Utf8(program) + " cannot be rewritten " + Win32ErrorText(GetLastError());
+    return std::string();
+}
+
+// EndUpdateResourceW keeps the CheckSum field of the file it rewrote, which
+// then no longer matches. Windows ignores it in programs, but a wrong one
+// makes the stamped program differ from what osslsigncode remove-signature
+// gives back of the signed one, which is how a signed release is checked
+// against its source.
+std::string WriteChecksum(const std::wstring& program)
+{
+    std::string bytes;
+    std::string problem = ReadWholeFile(program, bytes);
+    if (!problem.empty())
+        return problem;
+    const unsigned char* file = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t at = 0;
+    if (!FindChecksumField(file, bytes.size(), at))
+        return Utf8(program) + " is no Windows program after stamping";
+    const uint32_t checksum = PeChecksum(file, bytes.size(), at);
+    unsigned char field[4];
+    for (size_t i = 0; i < 4; ++i)
+        field[i] = static_cast<unsigned char>(checksum >> (8 * i));
+    ScopedHandle out(CreateFileW(program.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr));
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(at);
+    DWORD written = 0;
+    if (!out.valid() || !SetFilePointerEx(out.get(), position, nullptr, FILE_BEGIN) ||
+        !WriteFile(out.get(), field, sizeof field, &written, nullptr) || written != sizeof field)
+        return "the checksum of " + Utf8(program) + " cannot be written " + Win32ErrorText(GetLastError());
     return std::string();
 }
 
@@ -90,6 +121,8 @@ int RunStamp(const Invocation& invocation)
     std::string problem = RefuseSignedProgram(program);
     if (problem.empty())
         problem = WriteKeyResource(program, resource);
+    if (problem.empty())
+        problem = WriteChecksum(program);
     if (problem.empty())
         problem = CheckKeyResource(program, resource);
     if (!problem.empty()) {

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(cmake g++ make python3 libgtest-dev clang
           g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
           wine wine64 wine32:i386 xvfb xauth
-          fonts-wqy-microhei x11-apps imagemagick nginx-light curl openssl)
+          fonts-wqy-microhei x11-apps imagemagick nginx-light curl openssl
+          git osslsigncode)
 
 missing=()
 for p in "${packages[@]}"; do

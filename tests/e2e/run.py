@@ -5,6 +5,10 @@
     run.py --win-build DIR --state DIR teardown    stop them
     run.py --win-build DIR --state DIR list        the case names
     run.py --win-build DIR --state DIR case NAME   run one case; exit code 0 when it passes
+
+--project-version V is the version every program must carry. --release ZIP
+adds the cases of a release zip (tools/release.sh's), whose programs are
+32-bit: give it with one build only.
 """
 import argparse
 import os
@@ -20,6 +24,7 @@ import fetch_cases  # noqa: F401
 import hardening_cases  # noqa: F401
 import installer_cases  # noqa: F401
 import network_cases  # noqa: F401
+import release_cases
 import sequence_cases  # noqa: F401
 import signing_cases  # noqa: F401
 from game import Context
@@ -34,13 +39,18 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--win-build", required=True)
     parser.add_argument("--state", required=True)
+    parser.add_argument("--project-version")
+    parser.add_argument("--release")
     parser.add_argument("action", choices=["setup", "teardown", "list", "case"])
     parser.add_argument("name", nargs="?")
     args = parser.parse_args()
 
     wine = WineEnv(args.state)
+    cases = dict(CASES)
+    if args.release:
+        cases.update(release_cases.RELEASE_CASES)
     if args.action == "list":
-        print(";".join(sorted(CASES)))
+        print(";".join(sorted(cases)))
         return 0
     if args.action == "setup":
         wine.setup()
@@ -48,12 +58,15 @@ def main():
     if args.action == "teardown":
         wine.teardown()
         return 0
-    if args.name not in CASES:
+    if args.name not in cases:
         print("no case named %r" % args.name)
         return 2
+    ctx = Context(args.win_build, args.state, wine)
+    ctx.project_version = args.project_version
+    ctx.release = args.release
     began = time.monotonic()
     try:
-        CASES[args.name](Context(args.win_build, args.state, wine))
+        cases[args.name](ctx)
     except hardening_cases.SkipCase as e:
         print("SKIPPED %s: %s" % (args.name, e))
         return SKIP_CODE

@@ -64,3 +64,33 @@ TEST(PeHeaders, AnythingElseIsNoProgram)
     for (size_t length = 0; length < 0x80 + 24 + 108 + 4 + 4 * 8 + 8; ++length)
         EXPECT_EQ(FindCertificateTable(whole.data(), length), CertificateTable::NotAProgram) << length;
 }
+
+TEST(PeHeaders, ChecksumAsTheLinkerWritesIt)
+{
+    // Headers(false, 0) holds the words 0x5A4D, 0x0080, 0x4550, 0x010B,
+    // 0x0010 and 0x5000: 0xF138, plus the length 1024.
+    std::vector<unsigned char> file = Headers(false, 0);
+    size_t at = 0;
+    ASSERT_TRUE(FindChecksumField(file.data(), file.size(), at));
+    EXPECT_EQ(at, 0x80u + 24 + 64);
+    EXPECT_EQ(PeChecksum(file.data(), file.size(), at), 0xF138u + 1024);
+    // The field's own old value does not count.
+    Put32(file, at, 0xDEADBEEF);
+    EXPECT_EQ(PeChecksum(file.data(), file.size(), at), 0xF138u + 1024);
+    // 0xFFFF more carries out and back in: one's complement leaves the sum.
+    file[0x200] = 0xFF;
+    file[0x201] = 0xFF;
+    EXPECT_EQ(PeChecksum(file.data(), file.size(), at), 0xF138u + 1024);
+    file[0x200] = 0x00;
+    file[0x201] = 0x10;  // 0x1000: 0xF138 + 0x1000 = 0x10138, folded 0x0139
+    EXPECT_EQ(PeChecksum(file.data(), file.size(), at), 0x0139u + 1024);
+    // An odd last byte counts as a word of its own.
+    file.push_back(0x01);
+    EXPECT_EQ(PeChecksum(file.data(), file.size(), at), 0x013Au + 1025);
+    // PE32+ keeps the field at the same place.
+    const std::vector<unsigned char> plus = Headers(true, 0);
+    ASSERT_TRUE(FindChecksumField(plus.data(), plus.size(), at));
+    EXPECT_EQ(at, 0x80u + 24 + 64);
+    const std::vector<unsigned char> notMz(16, 0);
+    EXPECT_FALSE(FindChecksumField(notMz.data(), notMz.size(), at));
+}
