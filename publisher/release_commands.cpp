@@ -161,7 +161,7 @@ int RunPublish(const Invocation& invocation)
                       "\" cannot stand in a path; rename it to letters, digits and . _ + -");
     request.url = "/launcher/" + request.version + "/" + Utf8(fileName);
     const std::wstring recordPath = www + L"\\remoteLauncherVersion.config";
-    std::string problem = NextSequence(recordPath, request.sequence);
+    problem = NextSequence(recordPath, request.sequence);
     if (!problem.empty())
         return Failed(problem);
     std::string record;
