@@ -20,6 +20,7 @@ import fetch_cases  # noqa: F401
 import hardening_cases  # noqa: F401
 import installer_cases  # noqa: F401
 import network_cases  # noqa: F401
+import scanner_cases  # noqa: F401
 import signing_cases  # noqa: F401
 from game import Context
 from renewer_cases import CASES

@@ -14,7 +14,8 @@
 //     copyself DEST [TAG] copy own image without script to DEST, with "tag TAG" as its script
 //     spawn CMDLINE       start a program and do not wait for it
 //     waitidle CMDLINE    start a program, wait (unbounded) until it is input-idle, log "idle"
-//     lock FILE MS        hold FILE open, sharing nothing, for MS milliseconds
+//     lock FILE MS        hold FILE open, sharing nothing, for MS milliseconds or until
+//                         "<own path>.release" exists
 //     scan MS             as security software does: while "<own path>.hold" exists (at
 //                         most 120 s), open every file that appears or changes in the
 //                         current folder or its Bin, for reading, sharing read and write
@@ -262,7 +263,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
             HANDLE held = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
             AppendLog(LogPath(self), held == INVALID_HANDLE_VALUE ? "lock failed\n" : "locked\n");
-            Sleep(ms);
+            const std::wstring release = self + L".release";
+            for (DWORD slept = 0; slept < ms && GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES;
+                 slept += 50)
+                Sleep(50);
             if (held != INVALID_HANDLE_VALUE)
                 CloseHandle(held);
         }
