@@ -77,35 +77,51 @@ Failure FileSink::begin(uint64_t offset, uint64_t total)
             return failure;
         resumed_ = true;
     } else {
-        // A new file (delete, then CREATE_NEW), never a truncated one: under
-        // Wine, closing a file that CREATE_ALWAYS truncated and filled again
-        // waits about 0.1 s for every 256 MiB to reach the disk.
-        hasher_.stop();
-        file_.reset();
-        ClearReadOnly(path_.c_str());
-        // A scanner holding the earlier scratch file blocks the delete, or
-        // leaves it pending so that the create is denied: both pass.
-        const bool created = RunWhileHeld("renewer", "package", path_.c_str(), [this] {
-            if (!DeleteFileA(path_.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-                return false;
-            file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-            return file_.valid();
-        });
-        if (!created)
-            return Fail(Reason::ScratchFileFailed, LastError());
-        exists_ = true;
-        size_ = 0;
-        resumed_ = false;
+        const Failure failure = fresh_ ? kSuccess : makeAnew();
+        if (failure.failed())
+            return failure;
         if (hash_) {
-            const Failure failure = hasher_.start(path_);
-            if (failure.failed())
-                return failure;
+            const Failure started = hasher_.start(path_);
+            if (started.failed())
+                return started;
         }
     }
+    fresh_ = false;
     if (progress_)
         progress_(size_, total);
     total_ = total;
+    return kSuccess;
+}
+
+Failure FileSink::create()
+{
+    const Failure failure = makeAnew();
+    fresh_ = !failure.failed();
+    return failure;
+}
+
+Failure FileSink::makeAnew()
+{
+    // A new file (delete, then CREATE_NEW), never a truncated one: under
+    // Wine, closing a file that CREATE_ALWAYS truncated and filled again
+    // waits about 0.1 s for every 256 MiB to reach the disk.
+    hasher_.stop();
+    file_.reset();
+    ClearReadOnly(path_.c_str());
+    // A scanner holding the earlier scratch file blocks the delete, or
+    // leaves it pending so that the create is denied: both pass.
+    const bool created = RunWhileHeld("renewer", "package", path_.c_str(), [this] {
+        if (!DeleteFileA(path_.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            return false;
+        file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        return file_.valid();
+    });
+    if (!created)
+        return Fail(Reason::ScratchFileFailed, LastError());
+    exists_ = true;
+    size_ = 0;
+    resumed_ = false;
     return kSuccess;
 }
 
@@ -154,6 +170,7 @@ Failure FileSink::commitTo(const char* finalPath)
 
 void FileSink::discard()
 {
+    fresh_ = false;
     hasher_.stop();
     file_.reset();
     if (exists_)

@@ -102,6 +102,8 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
         failure = sink.adopt(kept);
     else if (resumable && !WriteNote(check))
         failure = Fail(Reason::ScratchFileFailed, GetLastError());
+    else
+        failure = sink.create();
     if (failure.failed())
         return failure;
 
