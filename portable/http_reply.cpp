@@ -15,7 +15,7 @@
      Content-Encoding    anything but "identity": no coding was asked for
      Content-Range       "bytes" SP FIRST "-" LAST "/" TOTAL, decimal; read for
                          a 206 only, and any other form counts as absent
-     Retry-After         see retry_after.cpp; read for a busy status only
+     Retry-After         see retry_after.cpp; used for a busy status only
    A line without a colon is skipped. A NUL byte anywhere, a line not ended by
    CR LF, a lone CR or LF, or a malformed or conflicting length fails the head: a reply like
    that is nothing to trust. */
