@@ -46,6 +46,9 @@ bool WritesRefused(const char* file)
 
 bool RunWhileHeld(const char* program, const char* stage, const char* file, const std::function<bool()>& operation)
 {
+    // The bound is of time passed, the failed tries included: a try can take
+    // a while itself (under Wine a sharing violation is not reported at once).
+    uint64_t firstFailure = 0;
     uint64_t waitedMs = 0;
     bool probed = false;
     bool folderRefuses = false;
@@ -59,10 +62,13 @@ bool RunWhileHeld(const char* program, const char* stage, const char* file, cons
             return true;
         }
         const DWORD error = GetLastError();
+        if (firstFailure == 0)
+            firstFailure = GetTickCount64();
         if (error == ERROR_ACCESS_DENIED && !probed) {
             probed = true;
             folderRefuses = WritesRefused(file);
         }
+        waitedMs = GetTickCount64() - firstFailure;
         const uint32_t pause =
             HeldFilePauseMs(error, folderRefuses, waitedMs > kFileHoldBoundMs ? kFileHoldBoundMs
                                                                              : static_cast<uint32_t>(waitedMs));
@@ -70,9 +76,8 @@ bool RunWhileHeld(const char* program, const char* stage, const char* file, cons
             SetLastError(error);
             return false;
         }
-        const uint64_t before = GetTickCount64();
         Sleep(pause);
-        waitedMs += GetTickCount64() - before;
+        waitedMs = GetTickCount64() - firstFailure;
     }
 }
 
