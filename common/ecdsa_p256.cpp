@@ -38,7 +38,7 @@ std::vector<unsigned char> KeyBlob(ULONG magic, const P256PublicKey& point, cons
 Failure ImportPrivateKey(BCRYPT_ALG_HANDLE provider, const P256PrivateKey& key, ScopedKey& handle)
 {
     std::vector<unsigned char> blob = KeyBlob(BCRYPT_ECDSA_PRIVATE_P256_MAGIC, key.publicKey, key.scalar);
-    const NTSTATUS status = BCryptImportKeyPair(provider, nullptr, BCRYPT_ECCPRIVATE_BLOB, handle.out(), blob.data(),
+    const NTSTATUS status = CngImportKeyPair(provider, nullptr, BCRYPT_ECCPRIVATE_BLOB, handle.out(), blob.data(),
                                                 static_cast<ULONG>(blob.size()), 0);
     SecureZeroMemory(blob.data(), blob.size());
     return Succeeded(status) ? kSuccess : CngFailure(status);
@@ -50,26 +50,26 @@ Failure Sha256Digest(const void* data, size_t length, unsigned char digest[kSha2
 {
     ScopedAlgorithm algorithm;
     ScopedHash hash;
-    NTSTATUS status = BCryptOpenAlgorithmProvider(algorithm.out(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+    NTSTATUS status = CngOpenAlgorithmProvider(algorithm.out(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
     if (Succeeded(status))
-        status = BCryptCreateHash(algorithm.get(), hash.out(), nullptr, 0, nullptr, 0, 0);
+        status = CngCreateHash(algorithm.get(), hash.out(), nullptr, 0, nullptr, 0, 0);
     if (Succeeded(status))
-        status = BCryptHashData(hash.get(), static_cast<PUCHAR>(const_cast<void*>(data)), static_cast<ULONG>(length), 0);
+        status = CngHashData(hash.get(), static_cast<PUCHAR>(const_cast<void*>(data)), static_cast<ULONG>(length), 0);
     if (Succeeded(status))
-        status = BCryptFinishHash(hash.get(), digest, kSha256Size, 0);
+        status = CngFinishHash(hash.get(), digest, kSha256Size, 0);
     return Succeeded(status) ? kSuccess : CngFailure(status);
 }
 
 Failure OpenP256Provider(ScopedAlgorithm& provider)
 {
-    const NTSTATUS status = BCryptOpenAlgorithmProvider(provider.out(), BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0);
+    const NTSTATUS status = CngOpenAlgorithmProvider(provider.out(), BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0);
     return Succeeded(status) ? kSuccess : CngFailure(status);
 }
 
 Failure ImportP256PublicKey(BCRYPT_ALG_HANDLE provider, const P256PublicKey& key, ScopedKey& handle)
 {
     std::vector<unsigned char> blob = KeyBlob(BCRYPT_ECDSA_PUBLIC_P256_MAGIC, key, nullptr);
-    const NTSTATUS status = BCryptImportKeyPair(provider, nullptr, BCRYPT_ECCPUBLIC_BLOB, handle.out(), blob.data(),
+    const NTSTATUS status = CngImportKeyPair(provider, nullptr, BCRYPT_ECCPUBLIC_BLOB, handle.out(), blob.data(),
                                                 static_cast<ULONG>(blob.size()), 0);
     return Succeeded(status) ? kSuccess : CngFailure(status);
 }
@@ -79,7 +79,7 @@ bool VerifyP256Signature(BCRYPT_KEY_HANDLE key, const unsigned char digest[kSha2
 {
     // Anything but success, STATUS_INVALID_SIGNATURE or another error, is
     // "not verified": there is no third answer to give a player.
-    return Succeeded(BCryptVerifySignature(key, nullptr, const_cast<PUCHAR>(digest), kSha256Size,
+    return Succeeded(CngVerifySignature(key, nullptr, const_cast<PUCHAR>(digest), kSha256Size,
                                            const_cast<PUCHAR>(rs), kSignatureSize, 0));
 }
 
@@ -90,13 +90,13 @@ Failure GenerateP256KeyPair(P256PrivateKey& key)
     Failure failure = OpenP256Provider(provider);
     if (failure.failed())
         return failure;
-    NTSTATUS status = BCryptGenerateKeyPair(provider.get(), handle.out(), 256, 0);
+    NTSTATUS status = CngGenerateKeyPair(provider.get(), handle.out(), 256, 0);
     if (Succeeded(status))
-        status = BCryptFinalizeKeyPair(handle.get(), 0);
+        status = CngFinalizeKeyPair(handle.get(), 0);
     unsigned char blob[sizeof(BCRYPT_ECCKEY_BLOB) + 3 * kScalarSize];
     ULONG exported = 0;
     if (Succeeded(status))
-        status = BCryptExportKey(handle.get(), nullptr, BCRYPT_ECCPRIVATE_BLOB, blob, sizeof blob, &exported, 0);
+        status = CngExportKey(handle.get(), nullptr, BCRYPT_ECCPRIVATE_BLOB, blob, sizeof blob, &exported, 0);
     if (!Succeeded(status))
         return CngFailure(status);
     BCRYPT_ECCKEY_BLOB header;
@@ -119,7 +119,7 @@ Failure SignP256(const P256PrivateKey& key, const unsigned char digest[kSha256Si
     if (failure.failed())
         return failure;
     ULONG written = 0;
-    const NTSTATUS status = BCryptSignHash(handle.get(), nullptr, const_cast<PUCHAR>(digest), kSha256Size, rs,
+    const NTSTATUS status = CngSignHash(handle.get(), nullptr, const_cast<PUCHAR>(digest), kSha256Size, rs,
                                            kSignatureSize, &written, 0);
     if (!Succeeded(status))
         return CngFailure(status);

@@ -6,6 +6,8 @@
 #include <bcrypt.h>
 #include <winhttp.h>
 
+#include "bcrypt_library.h"
+
 // Owns a kernel HANDLE. Both null and INVALID_HANDLE_VALUE count as "no
 // handle": Win32 uses either, depending on the call.
 class ScopedHandle {
@@ -99,17 +101,17 @@ private:
 
 inline void CloseCngAlgorithm(BCRYPT_ALG_HANDLE handle)
 {
-    BCryptCloseAlgorithmProvider(handle, 0);
+    CngCloseAlgorithmProvider(handle, 0);
 }
 
 inline void DestroyCngHash(BCRYPT_HASH_HANDLE handle)
 {
-    BCryptDestroyHash(handle);
+    CngDestroyHash(handle);
 }
 
 inline void DestroyCngKey(BCRYPT_KEY_HANDLE handle)
 {
-    BCryptDestroyKey(handle);
+    CngDestroyKey(handle);
 }
 
 using ScopedAlgorithm = ScopedCngHandle<BCRYPT_ALG_HANDLE, CloseCngAlgorithm>;

@@ -29,5 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (whole < 16 || std::memcmp(bytes, "HTTP/1.", 7) != 0 || head.status < 100 || head.status > 999 ||
          std::memchr(bytes, '\0', whole) != nullptr))
         std::abort();
+    // Whatever Retry-After a busy reply names, the pause stays within the cap.
+    const UtcTime now = {2026, 12, 12, 22, 0, 0};
+    const Failure busy = JudgeBusyServer(head, now);
+    if (busy.failed() && busy.b != kNoRetryAfter && busy.b > kRetryAfterCapMs)
+        std::abort();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "diagnosis.h"
 #include "folder_lock.h"
 #include "game_paths.h"
+#include "held_file.h"
 #include "installer_handover.h"
 #include "start_decision.h"
 #include "win32_holders.h"
@@ -18,10 +19,14 @@ namespace {
 // The package must be there and readable; nothing is read from it.
 Failure CheckPackagePresent()
 {
-    ScopedHandle package(CreateFileA(kPackagePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!package.valid())
-        return Fail(Reason::PackageMissing, GetLastError());
+    ScopedHandle package;
+    const bool opened = RunWhileHeld("installer", "package", kPackagePath, [&package] {
+        package.reset(CreateFileA(kPackagePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return package.valid();
+    });
+    if (!opened)
+        return FailedStartFailure(false, GetLastError());
     return kSuccess;
 }
 
@@ -39,15 +44,19 @@ Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started = {};
-    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &started)) {
+    // A scanner still reading the new package may make the start fail with
+    // a sharing violation for a moment.
+    if (RunWhileHeld("installer", "package", kPackagePath, [&] {
+            return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                  &started) != 0;
+        })) {
         process.reset(started.hProcess);
         thread.reset(started.hThread);
         return kSuccess;
     }
     const DWORD error = GetLastError();
     if (DecideAfterFailedStart(error) != FailedStartAction::StartElevated)
-        return Fail(Reason::PackageStartFailed, error);
+        return FailedStartFailure(true, error);
 
     SHELLEXECUTEINFOW elevated = {};
     elevated.cbSize = sizeof elevated;
@@ -89,6 +98,8 @@ int RunPackage()
     WaitForSingleObject(process.get(), INFINITE);
     process.reset();
     thread.reset();
-    DeleteFileA(kPackagePath);
+    // A scanner that opens the package as its process ends would otherwise
+    // leave it behind.
+    DeleteHeldFile("installer", "package", kPackagePath);
     return 0;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "failure.h"
 
 // What to do after CreateProcessW refused the package.
 enum class FailedStartAction {
@@ -6,8 +7,16 @@ enum class FailedStartAction {
     StartElevated,   // the package asks for elevation: start it through the shell with "runas"
 };
 
-// Win32 error ERROR_ELEVATION_REQUIRED, spelled out so this decision needs no
-// Windows headers and is tested natively.
+// Win32 errors, spelled out so these decisions need no Windows headers and
+// are tested natively.
+constexpr unsigned long kErrorFileNotFound = 2;
+constexpr unsigned long kErrorPathNotFound = 3;
+constexpr unsigned long kErrorVirusInfected = 225;
+constexpr unsigned long kErrorVirusDeleted = 226;
 constexpr unsigned long kErrorElevationRequired = 740;
 
 FailedStartAction DecideAfterFailedStart(unsigned long lastError);
+
+// The failure Installer reports when the package could not be opened
+// (`opened` false) or started, with `lastError`.
+Failure FailedStartFailure(bool opened, unsigned long lastError);

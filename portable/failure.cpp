@@ -66,6 +66,10 @@ std::string Explain(const Failure& f)
     case Reason::HeadTooLarge: return "no end of the reply's head in " + Number(f.a) + " bytes";
     case Reason::MalformedHead: return "the reply's head is not a well-formed HTTP/1.x head";
     case Reason::StatusRefused: return "the server answered status " + Number(f.a);
+    case Reason::ServerBusy:
+        return "the server is busy (status " + Number(f.a) + ")" +
+               (f.b == kNoRetryAfter ? std::string(" and names no Retry-After")
+                                     : " and asks for a pause of " + Number(f.b) + " ms");
     case Reason::TransferCodingRefused: return "the reply has a Transfer-Encoding";
     case Reason::ContentCodingRefused: return "the reply has a Content-Encoding other than identity";
     case Reason::LengthOverCap: return "a body of " + Number(f.a) + " bytes is over the cap of " + Number(f.b);
@@ -96,6 +100,8 @@ std::string Explain(const Failure& f)
     case Reason::VersionWriteFailed: return "launcherVersion.txt could not be written";
     case Reason::PackageMissing: return "the package could not be opened (error " + Number(f.a) + ")";
     case Reason::PackageStartFailed: return "the package could not be started (error " + Number(f.a) + ")";
+    case Reason::PackageBlocked:
+        return "the package was blocked or removed, most likely by security software (error " + Number(f.a) + ")";
     case Reason::SpeedTooLow:
         return "only " + Number(f.a) + " bytes arrived in the last " + Number(f.b) + " ms";
     case Reason::RangeRefused:
@@ -170,6 +176,7 @@ const char* ReasonName(Reason reason)
     case Reason::HeadTooLarge: return "head-too-large";
     case Reason::MalformedHead: return "malformed-head";
     case Reason::StatusRefused: return "http-status";
+    case Reason::ServerBusy: return "server-busy";
     case Reason::TransferCodingRefused: return "transfer-coding";
     case Reason::ContentCodingRefused: return "content-coding";
     case Reason::LengthOverCap: return "length-over-cap";
@@ -195,6 +202,7 @@ const char* ReasonName(Reason reason)
     case Reason::VersionWriteFailed: return "version-write-failed";
     case Reason::PackageMissing: return "package-missing";
     case Reason::PackageStartFailed: return "package-start-failed";
+    case Reason::PackageBlocked: return "package-blocked";
     case Reason::SpeedTooLow: return "speed-too-low";
     case Reason::RangeRefused: return "range-refused";
     case Reason::PublicKeyUnusable: return "public-key-unusable";

@@ -27,6 +27,7 @@ enum class Reason {
     HeadTooLarge,             // a = bytes received without the head's end
     MalformedHead,
     StatusRefused,            // a = HTTP status
+    ServerBusy,               // a = HTTP status (502, 503, 504, 429), b = Retry-After in ms or kNoRetryAfter
     TransferCodingRefused,
     ContentCodingRefused,
     LengthOverCap,            // a = announced or named length, b = cap
@@ -55,6 +56,7 @@ enum class Reason {
     // Installer.
     PackageMissing,           // a = Win32 error of the open
     PackageStartFailed,       // a = Win32 error of the start
+    PackageBlocked,           // a = Win32 error: security software blocked or removed the package
     // Slow and interrupted transfers.
     SpeedTooLow,              // a = bytes in the last window, b = the window in milliseconds
     RangeRefused,             // a = HTTP status of the answer to a range request
@@ -89,6 +91,9 @@ enum class Reason {
     RedirectToHttp,           // an https URL redirected to http
     RedirectUnusable,         // a redirect without a Location that names an http(s) URL
 };
+
+// ServerBusy's b when the reply named no Retry-After.
+constexpr uint64_t kNoRetryAfter = UINT64_MAX;
 
 // The keys a signed record must hold, as SignedKeyMissing names them.
 enum class SignedKey { LatestVersion = 1, LauncherUrl, LauncherSize, LauncherSha256 };

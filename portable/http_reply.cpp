@@ -15,6 +15,7 @@
      Content-Encoding    anything but "identity": no coding was asked for
      Content-Range       "bytes" SP FIRST "-" LAST "/" TOTAL, decimal; read for
                          a 206 only, and any other form counts as absent
+     Retry-After         see retry_after.cpp; used for a busy status only
    A line without a colon is skipped. A NUL byte anywhere, a line not ended by
    CR LF, a lone CR or LF, or a malformed or conflicting length fails the head: a reply like
    that is nothing to trust. */
@@ -85,6 +86,8 @@ bool ReadField(const char* name, size_t nameLength, const char* value, size_t va
     } else if (EqualsIgnoringCase(name, nameLength, "content-range")) {
         head.hasContentRange =
             ParseContentRange(value, valueLength, head.rangeFirst, head.rangeLast, head.rangeTotal);
+    } else if (EqualsIgnoringCase(name, nameLength, "retry-after")) {
+        head.retryAfter = ParseRetryAfter(value, valueLength);
     }
     return true;
 }
@@ -104,7 +107,7 @@ bool ParseReplyHead(const char* head, size_t length, ReplyHead& parsed)
 {
     if (std::memchr(head, '\0', length) != nullptr)
         return false;
-    ReplyHead result = {0, false, 0, false, false, false, 0, 0, 0};
+    ReplyHead result = {0, false, 0, false, false, false, 0, 0, 0, kNoRetryAfterField};
     size_t lineStart = 0;
     bool statusLine = true;
     while (lineStart < length) {
@@ -139,6 +142,22 @@ bool ParseReplyHead(const char* head, size_t length, ReplyHead& parsed)
         return false;
     parsed = result;
     return true;
+}
+
+Failure JudgeBusyServer(const ReplyHead& head, const UtcTime& now)
+{
+    switch (head.status) {
+    case 429:
+    case 502:
+    case 503:
+    case 504: {
+        uint32_t pauseMs = 0;
+        const bool asked = RetryAfterPauseMs(head.retryAfter, now, pauseMs);
+        return Fail(Reason::ServerBusy, static_cast<uint64_t>(head.status), asked ? pauseMs : kNoRetryAfter);
+    }
+    default:
+        return kSuccess;
+    }
 }
 
 namespace {

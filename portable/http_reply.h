@@ -1,6 +1,7 @@
 #pragma once
 #include "failure.h"
 #include "fetch_limits.h"
+#include "retry_after.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,11 +21,19 @@ struct ReplyHead {
     uint64_t rangeFirst;
     uint64_t rangeLast;
     uint64_t rangeTotal;
+    RetryAfter retryAfter;
 };
 
 // Reads a complete head (status line through the empty line). False when it
 // is no well-formed HTTP/1.x head.
 bool ParseReplyHead(const char* head, size_t length, ReplyHead& parsed);
+
+// ServerBusy for a server that answers it cannot serve now (502, 503, 504,
+// 429), with the status and the pause its Retry-After asks for at `now`
+// (kNoRetryAfter when it names none); success for every other status. Judged
+// before the body plan, so that a busy answer to a range request is retried
+// with the kept bytes instead of starting over.
+Failure JudgeBusyServer(const ReplyHead& head, const UtcTime& now);
 
 // Where the body ends and how much of it may come.
 struct BodyPlan {

@@ -29,13 +29,13 @@ bool IsLeapYear(uint32_t year)
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
+}  // namespace
+
 uint32_t DaysInMonth(uint32_t year, uint32_t month)
 {
     static const uint32_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
 }
-
-}  // namespace
 
 bool ParseUtcTime(const char* text, size_t length, UtcTime& time)
 {
@@ -62,4 +62,17 @@ uint64_t PackUtcTime(const UtcTime& time)
 {
     return ((((static_cast<uint64_t>(time.year) * 100 + time.month) * 100 + time.day) * 100 + time.hour) * 100 +
             time.minute) * 100 + time.second;
+}
+
+uint64_t EpochSeconds(const UtcTime& time)
+{
+    if (time.year < 1970)
+        return 0;
+    uint64_t days = 0;
+    for (uint32_t year = 1970; year < time.year; ++year)
+        days += IsLeapYear(year) ? 366 : 365;
+    for (uint32_t month = 1; month < time.month; ++month)
+        days += DaysInMonth(time.year, month);
+    days += time.day - 1;
+    return ((days * 24 + time.hour) * 60 + time.minute) * 60 + time.second;
 }

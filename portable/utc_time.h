@@ -21,5 +21,11 @@ bool ParseUtcTime(const char* text, size_t length, UtcTime& time);
 // True when `a` comes after `b`.
 bool IsLater(const UtcTime& a, const UtcTime& b);
 
+// The days month `month` (1 to 12) of `year` has.
+uint32_t DaysInMonth(uint32_t year, uint32_t month);
+
+// Seconds from 1970-01-01T00:00:00Z to `time`; 0 for anything earlier.
+uint64_t EpochSeconds(const UtcTime& time);
+
 // The time as the decimal number YYYYMMDDhhmmss, for a diagnosis.
 uint64_t PackUtcTime(const UtcTime& time);

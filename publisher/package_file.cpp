@@ -20,9 +20,9 @@ Failure MeasureFile(HANDLE file, FileFacts& facts)
 {
     ScopedAlgorithm algorithm;
     ScopedHash hash;
-    NTSTATUS status = BCryptOpenAlgorithmProvider(algorithm.out(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+    NTSTATUS status = CngOpenAlgorithmProvider(algorithm.out(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
     if (status >= 0)
-        status = BCryptCreateHash(algorithm.get(), hash.out(), nullptr, 0, nullptr, 0, 0);
+        status = CngCreateHash(algorithm.get(), hash.out(), nullptr, 0, nullptr, 0, 0);
     if (status < 0)
         return HashFailure(status);
     LARGE_INTEGER start = {};
@@ -39,11 +39,11 @@ Failure MeasureFile(HANDLE file, FileFacts& facts)
         for (DWORD i = 0; i < read && measured.startLength < sizeof measured.start; ++i)
             measured.start[measured.startLength++] = block[i];
         measured.size += read;
-        status = BCryptHashData(hash.get(), block.data(), read, 0);
+        status = CngHashData(hash.get(), block.data(), read, 0);
         if (status < 0)
             return HashFailure(status);
     }
-    status = BCryptFinishHash(hash.get(), measured.sha256, sizeof measured.sha256, 0);
+    status = CngFinishHash(hash.get(), measured.sha256, sizeof measured.sha256, 0);
     if (status < 0)
         return HashFailure(status);
     facts = measured;

@@ -88,9 +88,9 @@ void BackgroundHasher::run()
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
     ScopedAlgorithm algorithm;
     ScopedHash hash;
-    NTSTATUS status = BCryptOpenAlgorithmProvider(algorithm.out(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+    NTSTATUS status = CngOpenAlgorithmProvider(algorithm.out(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
     if (Succeeded(status))
-        status = BCryptCreateHash(algorithm.get(), hash.out(), nullptr, 0, nullptr, 0, 0);
+        status = CngCreateHash(algorithm.get(), hash.out(), nullptr, 0, nullptr, 0, 0);
     // The writer holds the file open for writing: share that, and let it
     // delete or rename the file once the hash is done.
     ScopedHandle file(CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -124,14 +124,14 @@ void BackgroundHasher::run()
                 failure = Fail(Reason::HashUnavailable, GetLastError());
                 break;
             }
-            status = BCryptHashData(hash.get(), block.get(), read, 0);
+            status = CngHashData(hash.get(), block.get(), read, 0);
             if (!Succeeded(status))
                 failure = CngFailure(status);
             hashed += read;
         }
     }
     if (!failure.failed()) {
-        status = BCryptFinishHash(hash.get(), digest_, 32, 0);
+        status = CngFinishHash(hash.get(), digest_, 32, 0);
         if (!Succeeded(status))
             failure = CngFailure(status);
     }

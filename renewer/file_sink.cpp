@@ -1,5 +1,7 @@
 #include "file_sink.h"
 
+#include "held_file.h"
+
 #include <utility>
 
 namespace {
@@ -30,15 +32,18 @@ FileSink::~FileSink()
     hasher_.stop();
     file_.reset();
     if (exists_ && !committed_ && !keepOnFailure_)
-        DeleteFileA(path_.c_str());
+        DeleteHeldFile("renewer", "package", path_.c_str());
 }
 
 Failure FileSink::openForAppend(uint64_t length)
 {
     if (!file_.valid()) {
-        file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file_.valid())
+        const bool opened = RunWhileHeld("renewer", "package", path_.c_str(), [this] {
+            file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+            return file_.valid();
+        });
+        if (!opened)
             return Fail(Reason::ScratchFileFailed, LastError());
     }
     LARGE_INTEGER end;
@@ -72,29 +77,51 @@ Failure FileSink::begin(uint64_t offset, uint64_t total)
             return failure;
         resumed_ = true;
     } else {
-        // A new file (delete, then CREATE_NEW), never a truncated one: under
-        // Wine, closing a file that CREATE_ALWAYS truncated and filled again
-        // waits about 0.1 s for every 256 MiB to reach the disk.
-        hasher_.stop();
-        file_.reset();
-        ClearReadOnly(path_.c_str());
-        DeleteFileA(path_.c_str());
-        file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file_.valid())
-            return Fail(Reason::ScratchFileFailed, LastError());
-        exists_ = true;
-        size_ = 0;
-        resumed_ = false;
+        const Failure failure = fresh_ ? kSuccess : makeAnew();
+        if (failure.failed())
+            return failure;
         if (hash_) {
-            const Failure failure = hasher_.start(path_);
-            if (failure.failed())
-                return failure;
+            const Failure started = hasher_.start(path_);
+            if (started.failed())
+                return started;
         }
     }
+    fresh_ = false;
     if (progress_)
         progress_(size_, total);
     total_ = total;
+    return kSuccess;
+}
+
+Failure FileSink::create()
+{
+    const Failure failure = makeAnew();
+    fresh_ = !failure.failed();
+    return failure;
+}
+
+Failure FileSink::makeAnew()
+{
+    // A new file (delete, then CREATE_NEW), never a truncated one: under
+    // Wine, closing a file that CREATE_ALWAYS truncated and filled again
+    // waits about 0.1 s for every 256 MiB to reach the disk.
+    hasher_.stop();
+    file_.reset();
+    ClearReadOnly(path_.c_str());
+    // A scanner holding the earlier scratch file blocks the delete, or
+    // leaves it pending so that the create is denied: both pass.
+    const bool created = RunWhileHeld("renewer", "package", path_.c_str(), [this] {
+        if (!DeleteFileA(path_.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            return false;
+        file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        return file_.valid();
+    });
+    if (!created)
+        return Fail(Reason::ScratchFileFailed, LastError());
+    exists_ = true;
+    size_ = 0;
+    resumed_ = false;
     return kSuccess;
 }
 
@@ -130,7 +157,12 @@ Failure FileSink::finish(unsigned char digest[32])
 Failure FileSink::commitTo(const char* finalPath)
 {
     ClearReadOnly(finalPath);
-    if (!MoveFileExA(path_.c_str(), finalPath, MOVEFILE_REPLACE_EXISTING))
+    // Held, the new file cannot be renamed (error 32), and the earlier
+    // package cannot be replaced (error 5): both are waited out.
+    const bool renamed = RunWhileHeld("renewer", "package", finalPath, [this, finalPath] {
+        return MoveFileExA(path_.c_str(), finalPath, MOVEFILE_REPLACE_EXISTING) != 0;
+    });
+    if (!renamed)
         return Fail(Reason::PackageRenameFailed, LastError());
     committed_ = true;
     return kSuccess;
@@ -138,10 +170,11 @@ Failure FileSink::commitTo(const char* finalPath)
 
 void FileSink::discard()
 {
+    fresh_ = false;
     hasher_.stop();
     file_.reset();
     if (exists_)
-        DeleteFileA(path_.c_str());
+        DeleteHeldFile("renewer", "package", path_.c_str());
     exists_ = false;
     size_ = 0;
     resumed_ = false;

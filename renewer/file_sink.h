@@ -25,6 +25,10 @@ public:
 
     // Takes on a file of `length` bytes kept from an earlier run, to continue it.
     Failure adopt(uint64_t length);
+    // Makes the file anew and empty before anything is asked for, so that a
+    // folder the player cannot write fails before any request; the first
+    // body that starts over then goes into it.
+    Failure create();
     Failure begin(uint64_t offset, uint64_t total) override;
     Failure write(const char* data, size_t length) override;
     // Closes the file once the whole body is in it; gives its SHA-256 when
@@ -42,6 +46,7 @@ public:
 
 private:
     Failure openForAppend(uint64_t length);
+    Failure makeAnew();
 
     std::string path_;
     ProgressCallback progress_;
@@ -54,4 +59,5 @@ private:
     bool exists_ = false;
     bool resumed_ = false;
     bool committed_ = false;
+    bool fresh_ = false;  // made by create() and not yet used
 };

@@ -4,6 +4,7 @@
 #include "deadline.h"
 #include "http_reply.h"
 #include "http_request.h"
+#include "release_check.h"
 #include "win32_holders.h"
 
 #include <cstring>
@@ -208,6 +209,9 @@ Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const Bod
     ReplyHead head;
     if (!ParseReplyHead(buffer.get(), headEnd, head))
         return Fail(Reason::MalformedHead);
+    failure = JudgeBusyServer(head, CurrentUtcTime());
+    if (failure.failed())
+        return failure;
     BodyTransfer body;
     failure = BeginBody(head, limits, expected, resumeFrom, GetTickCount64(), sink, body);
     if (failure.failed())

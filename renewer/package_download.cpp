@@ -3,6 +3,7 @@
 #include "diagnosis.h"
 #include "file_bytes.h"
 #include "game_paths.h"
+#include "held_file.h"
 #include "package_rules.h"
 #include "partial_download.h"
 #include "retrying_fetch.h"
@@ -20,11 +21,16 @@ uint64_t FileLength(const char* path)
     return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+void RemoveNote()
+{
+    DeleteHeldFile("renewer", "package", kPackageNotePath);
+}
+
 void RemoveLeftovers()
 {
     SetFileAttributesA(kPackageScratchPath, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(kPackageScratchPath);
-    DeleteFileA(kPackageNotePath);
+    DeleteHeldFile("renewer", "package", kPackageScratchPath);
+    RemoveNote();
 }
 
 // The bytes a kept partial download holds for this package, 0 when there
@@ -44,7 +50,9 @@ uint64_t KeptBytes(const PackageCheck& check)
 // The note goes first: a scratch file without one is never continued.
 bool WriteNote(const PackageCheck& check)
 {
-    return WriteWholeFile(kPackageNotePath, FormatPartialNote(NoteFor(check)));
+    const std::string note = FormatPartialNote(NoteFor(check));
+    return RunWhileHeld("renewer", "package", kPackageNotePath,
+                        [&note] { return WriteWholeFile(kPackageNotePath, note); });
 }
 
 // The checks the record names, made on the finished scratch file.
@@ -94,6 +102,8 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
         failure = sink.adopt(kept);
     else if (resumable && !WriteNote(check))
         failure = Fail(Reason::ScratchFileFailed, GetLastError());
+    else
+        failure = sink.create();
     if (failure.failed())
         return failure;
 
@@ -106,7 +116,7 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
             // without any, nothing is left behind.
             if (sink.size() == 0) {
                 sink.discard();
-                DeleteFileA(kPackageNotePath);
+                RemoveNote();
             }
             return failure;
         }
@@ -119,7 +129,7 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
         const bool pieced = sink.resumed();
         sink.discard();
         if (!pieced || round == 1) {
-            DeleteFileA(kPackageNotePath);
+            RemoveNote();
             return failure;
         }
         WriteDiagnosis("renewer", "package pieced", failure);
@@ -128,6 +138,6 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
         complete();
     failure = sink.commitTo(kPackagePath);
     if (!failure.failed())
-        DeleteFileA(kPackageNotePath);
+        RemoveNote();
     return failure;
 }

@@ -3,6 +3,7 @@
 #include "body_sink.h"
 #include "file_bytes.h"
 #include "game_paths.h"
+#include "held_file.h"
 #include "http_fetch.h"
 #include "retrying_fetch.h"
 #include "text_mode.h"
@@ -28,7 +29,9 @@ ServerAddress ReadServerAddress()
 
 Failure WriteLocalVersion(const std::string& version)
 {
-    if (!WriteWholeFile(kLocalVersionPath, EncodeTextMode(version)))
+    const std::string text = EncodeTextMode(version);
+    if (!RunWhileHeld("renewer", "version", kLocalVersionPath,
+                      [&text] { return WriteWholeFile(kLocalVersionPath, text); }))
         return Fail(Reason::VersionWriteFailed);
     return kSuccess;
 }

@@ -4,6 +4,7 @@
 #include "bounded_call.h"
 #include "deadline.h"
 #include "http_reply.h"
+#include "release_check.h"
 #include "winhttp_failure.h"
 #include "winhttp_proxy.h"
 
@@ -271,8 +272,12 @@ Failure FetchUrlBody(WinHttpSession& session, const HttpUrl& url, const FetchLim
         Failure failure = Ask(session, current, limits, resumeFrom, connection, request, head);
         if (failure.failed())
             return failure;
-        if (!IsRedirectStatus(head.status))
+        if (!IsRedirectStatus(head.status)) {
+            failure = JudgeBusyServer(head, CurrentUtcTime());
+            if (failure.failed())
+                return failure;
             return ReceiveBody(session.library, request.get(), head, limits, expected, resumeFrom, sink);
+        }
         if (redirects == kMaxRedirects)
             return Fail(Reason::TooManyRedirects, kMaxRedirects);
         std::string location;

@@ -1,6 +1,6 @@
 #include "winhttp_library.h"
 
-#include <string>
+#include "system_library.h"
 
 namespace {
 
@@ -18,12 +18,7 @@ bool Resolve(HMODULE module, const char* name, Function& function)
 
 Failure LoadWinHttp(WinHttpLibrary& library)
 {
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return Fail(Reason::WinHttpUnavailable, GetLastError());
-    const std::wstring path = std::wstring(folder, length) + L"\\winhttp.dll";
-    library.module.reset(LoadLibraryW(path.c_str()));
+    library.module.reset(LoadSystemLibrary(L"winhttp.dll"));
     if (library.module.get() == nullptr)
         return Fail(Reason::WinHttpUnavailable, GetLastError());
     const HMODULE m = library.module.get();

@@ -11,7 +11,7 @@ from nginx_server import CuttingProxy, Nginx
 from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, UPDATE_FAILED, VERSION_PATH, case, expect,
                            expect_equal, expect_failure, expect_nothing_lost, expect_progress, expect_updated,
                            request_bytes)
-from scripted_server import ScriptedServer, ok
+from scripted_server import Replies, ScriptedServer, ok
 from signing_cases import stamp, tool_keys, tool_record
 from tls_certs import test_certificates
 
@@ -181,3 +181,18 @@ def https_reset_resumes_with_a_range(ctx):
         expect_equal(requests[0][1], "-", what + ": first request's range")
         kept = int(requests[1][1][len("bytes="):-1])
         expect(requests[1][1] == "bytes=%d-" % kept and 100000 < kept < 150000, what + ": range %r" % requests[1][1])
+
+
+@case
+def busy_server_through_winhttp(ctx):
+    # The package at an absolute URL comes through WinHTTP: a busy answer is
+    # waited for there too, after the pause its Retry-After names.
+    busy = [("send", b"HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 4\r\n\r\nbusy")]
+    routes = {PACKAGE_PATH: Replies([busy, ok(PACKAGE)])}
+    game, server, result = update_from(ctx, "winhttp-busy", "http://127.0.0.1:RECORD_PORT" + PACKAGE_PATH,
+                                       routes=routes)
+    expect_updated(game, None, result, b"1.0.4", "busy through WinHTTP", diagnoses=["package attempt 1"])
+    expect_equal(server.paths, [VERSION_PATH, PACKAGE_PATH, PACKAGE_PATH], "requests")
+    expect(result.trace.diagnoses[0].startswith(
+        "renewer: package attempt 1: server-busy: the server is busy (status 503) and asks for a pause of 1000 ms"),
+        "diagnosis %r" % result.trace.diagnoses)

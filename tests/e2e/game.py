@@ -41,9 +41,11 @@ class Context:
 
 class FileLock:
     """Another Windows process holding `rel_path` (relative to `folder`) open
-    and sharing nothing, for `ms` milliseconds: `with FileLock(...):`."""
+    and sharing nothing, for `ms` milliseconds or until the `with` block
+    ends: `with FileLock(...):`. By default longer than the programs wait out
+    a hold on a file (10 s), so the lock is what they fail on."""
 
-    def __init__(self, ctx, folder, rel_path, ms=8000):
+    def __init__(self, ctx, folder, rel_path, ms=60000):
         self.ctx, self.folder, self.rel_path, self.ms = ctx, folder, rel_path, ms
         self.locker = os.path.join(folder, "locker.exe")
 
@@ -61,7 +63,9 @@ class FileLock:
         return self
 
     def __exit__(self, *exc):
+        open(self.locker + ".release", "w").close()
         self.proc.wait(timeout=30)
+        os.remove(self.locker + ".release")
 
 
 class RunResult:

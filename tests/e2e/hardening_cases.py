@@ -151,7 +151,9 @@ def read_only_game_folder(ctx):
         game.log_dir = ctx.fresh_dir("read-only-logs")
         before = {f: game.read(f) for f in game.files()}
         with ReadOnlyView(game.root, os.path.join(ctx.state_dir, "cases", "read-only-view")) as view, server:
+            began = time.monotonic()
             result = game.run(cwd=view.view)
+            took = time.monotonic() - began
         expect_equal({f: game.read(f) for f in game.files()}, before, what + ": files")
         if what == "current":
             expect_equal(result.code, 0, what + ": exit code")
@@ -161,6 +163,10 @@ def read_only_game_folder(ctx):
         else:
             expect_failure(game, result, UPDATE_FAILED, what, "package", "scratch-file-failed")
             expect_equal(game.installer_starts(expect=False), [], what + ": Installer starts")
+            # Before the package is asked for, and at once: a folder that
+            # refuses new files is no passing hold to wait out (10 s).
+            expect_equal(server.requests, [request_bytes(VERSION_PATH)], what + ": requests")
+            expect(took < 8, what + ": took %.1f s" % took)
 
 
 @case

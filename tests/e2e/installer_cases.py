@@ -37,13 +37,15 @@ def run_installer(ctx, root, cwd=None, args=(), reason=None):
 
 @case
 def installer_without_package(ctx):
+    # Renewer names the package just before it starts Installer: one that is
+    # not there was taken away, as security software does.
     root, package = installer_folder(ctx, "inst-none")
-    expect_equal(run_installer(ctx, root, reason="package-missing"), 1, "exit code")
+    expect_equal(run_installer(ctx, root, reason="package-blocked"), 1, "exit code")
     expect_equal(sorted(os.listdir(root)), ["Bin"], "files")
     # Started from its own folder, it looks in that current directory, not
     # beside the game's package.
     root, package = installer_folder(ctx, "inst-other-dir", package_script="exit 0")
-    expect_equal(run_installer(ctx, root, cwd=os.path.join(root, "Bin"), reason="package-missing"), 1,
+    expect_equal(run_installer(ctx, root, cwd=os.path.join(root, "Bin"), reason="package-blocked"), 1,
                  "exit code from Bin")
     expect(os.path.exists(package), "package deleted")
     expect_equal(started_records(package, expect=False), [], "package started")

@@ -1,6 +1,7 @@
 """Downloads over networks that fail: resets, retries, resume (with the
 scripted server, with nginx's real range support behind a proxy that cuts
 connections, and with Python's http.server, which has none)."""
+import email.utils
 import hashlib
 import os
 import subprocess
@@ -280,3 +281,59 @@ def trickles_end_at_the_deadlines(ctx):
         else:
             expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
         expect_nothing_lost(game, what)
+
+
+def busy(status, retry_after=None):
+    """A busy server's answer, with a Retry-After when given."""
+    extra = b"Retry-After: " + retry_after.encode() + b"\r\n" if retry_after is not None else b""
+    return [("send", b"HTTP/1.1 " + status + b"\r\n" + extra + b"Content-Length: 4\r\n\r\nbusy")]
+
+
+@case
+def busy_servers_are_waited_for(ctx):
+    # A server under a release evening's load answers 502, 503, 504 or 429:
+    # tried again within the attempt budget, after the pause its Retry-After
+    # names, or the usual one. (A 404 is asked for once: fetch_failed.)
+    ranged = request_bytes(PACKAGE_PATH, range_from=HALF)
+    soon = email.utils.formatdate(time.time() + 1, usegmt=True)
+    rows = [
+        # what, record replies, package replies, kept half, record requests, package requests, retry diagnosis
+        ("record 503, Retry-After: 2", Replies([busy(b"503 Service Unavailable", "2"), ok(RECORD)]),
+         Replies([ok(PACKAGE)]), False, 2, [request_bytes(PACKAGE_PATH)],
+         "record attempt 1: server-busy: the server is busy (status 503) and asks for a pause of 2000 ms"),
+        ("package 503 without Retry-After", Replies([ok(RECORD)]),
+         Replies([busy(b"503 Service Unavailable"), ok(PACKAGE)]), False, 1, [request_bytes(PACKAGE_PATH)] * 2,
+         "package attempt 1: server-busy: the server is busy (status 503) and names no Retry-After"),
+        ("package 429 with an HTTP date", Replies([ok(RECORD)]),
+         Replies([busy(b"429 Too Many Requests", soon), ok(PACKAGE)]), False, 1, [request_bytes(PACKAGE_PATH)] * 2,
+         "package attempt 1: server-busy: the server is busy (status 429) and asks for a pause of "),
+        # The kept bytes survive the busy answer: the next attempt asks for the rest again.
+        ("range request 502", Replies([ok(resumable_record(PACKAGE))]),
+         Replies([busy(b"502 Bad Gateway", "0"), rest_from(HALF)]), True, 1, [ranged] * 2,
+         "package attempt 1: server-busy: the server is busy (status 502) and asks for a pause of 0 ms"),
+    ]
+    for what, record_replies, package_replies, kept, record_asks, package_requests, retried in rows:
+        server = ScriptedServer({VERSION_PATH: record_replies, PACKAGE_PATH: package_replies})
+        game = Game(ctx, "busy-server", port=server.port)
+        if kept:
+            keep_partial(game, PACKAGE[:HALF])
+        with server:
+            result = game.run()
+        expect_updated(game, None, result, b"1.0.4", what, diagnoses=[retried.split(": ")[0]])
+        expect_equal(server.requests, [request_bytes(VERSION_PATH)] * record_asks + package_requests,
+                     what + ": requests")
+        expect(result.trace.diagnoses[0].startswith("renewer: " + retried),
+               what + ": diagnosis %r" % result.trace.diagnoses)
+        if record_asks == 2:
+            # The server's own clock: the second request came after the pause it asked for.
+            gap = server.request_times[1] - server.request_times[0]
+            expect(gap >= 2.0, what + ": asked again after %.2f s" % gap)
+
+
+@case
+def busy_server_on_every_attempt(ctx):
+    game, server = failed_update_over_earlier_package(ctx, "busy-always", RECORD,
+                                                      Replies([busy(b"503 Service Unavailable", "1")]),
+                                                      "always busy", "server-busy")
+    expect_equal(server.requests, [request_bytes(VERSION_PATH)] + [request_bytes(PACKAGE_PATH)] * 4, "requests")
+    expect_nothing_lost(game, "always busy")

@@ -9,7 +9,8 @@ list of steps for each request to that path in turn (the last one repeats):
     ("hang", seconds)  keep the connection open without sending, then close
     ("refuse", seconds) stop listening for that long: connections are refused
 The connection is closed after the last step. Unknown paths get a 404.
-Every request's bytes are recorded, in arrival order.
+Every request's bytes are recorded, in arrival order, and when its head had
+arrived (time.monotonic(), in `request_times`).
 """
 import socket
 import struct
@@ -47,6 +48,7 @@ class ScriptedServer:
         self.routes = dict(routes or {})
         self.default = default  # steps for every path, before routes are looked at
         self.requests = []
+        self.request_times = []
         self._served = {}  # path -> requests answered so far
         self._sock = listening_socket(port)
         self.port = self._sock.getsockname()[1]
@@ -125,6 +127,7 @@ class ScriptedServer:
     def _serve(self, conn):
         with conn:
             request = self._read_request(conn)
+            self.request_times.append(time.monotonic())
             self.requests.append(request)
             parts = request.split(b" ")
             path = parts[1].decode("latin-1") if len(parts) >= 3 else ""

@@ -14,7 +14,13 @@
 //     copyself DEST [TAG] copy own image without script to DEST, with "tag TAG" as its script
 //     spawn CMDLINE       start a program and do not wait for it
 //     waitidle CMDLINE    start a program, wait (unbounded) until it is input-idle, log "idle"
-//     lock FILE MS        hold FILE open, sharing nothing, for MS milliseconds
+//     lock FILE MS        hold FILE open, sharing nothing, for MS milliseconds or until
+//                         "<own path>.release" exists
+//     scan MS             as security software does: while "<own path>.hold" exists (at
+//                         most 120 s), open every file that appears or changes in the
+//                         current folder or its Bin, for reading, sharing read and write
+//                         but not delete, and hold it MS milliseconds; logs "scanning"
+//                         once it knows what was there, and "held NAME" for each hold
 //     lockfolder          as Installer does: take Installer's mutex of the game folder
 //                         (exit 1 when another holds it), keep it until exit, and tell
 //                         the waiting Renewer
@@ -24,6 +30,7 @@
 #include <windows.h>
 
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -88,6 +95,69 @@ void AppendLog(const std::wstring& path, const std::string& line)
     DWORD written = 0;
     WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     CloseHandle(file);
+}
+
+// Name (relative to the current folder) -> last write time, of the files in
+// the current folder and its Bin, the scanner's own files left out.
+std::map<std::string, ULONGLONG> ListFiles(const std::string& ownName)
+{
+    std::map<std::string, ULONGLONG> files;
+    for (const std::string folder : {"", "Bin\\"}) {
+        WIN32_FIND_DATAA found;
+        const HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            const std::string name = folder + found.cFileName;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || name.compare(0, ownName.size(), ownName) == 0)
+                continue;
+            files[name] = (static_cast<ULONGLONG>(found.ftLastWriteTime.dwHighDateTime) << 32) |
+                          found.ftLastWriteTime.dwLowDateTime;
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    return files;
+}
+
+void Scan(const std::wstring& self, DWORD holdMs)
+{
+    const std::wstring hold = self + L".hold";
+    const size_t slash = self.find_last_of(L"\\/");
+    const std::string ownName = ToUtf8(self.substr(slash == std::wstring::npos ? 0 : slash + 1));
+    std::map<std::string, ULONGLONG> known = ListFiles(ownName);
+    AppendLog(LogPath(self), "scanning\n");
+    struct Held {
+        HANDLE handle;
+        ULONGLONG until;
+    };
+    std::vector<Held> held;
+    const ULONGLONG end = GetTickCount64() + 120000;
+    while (GetTickCount64() < end && GetFileAttributesW(hold.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        for (const auto& file : ListFiles(ownName)) {
+            const auto before = known.find(file.first);
+            if (before != known.end() && before->second == file.second)
+                continue;
+            known[file.first] = file.second;
+            const HANDLE handle = CreateFileA(file.first.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle == INVALID_HANDLE_VALUE)
+                continue;
+            held.push_back({handle, GetTickCount64() + holdMs});
+            AppendLog(LogPath(self), "held " + file.first + "\n");
+        }
+        const ULONGLONG now = GetTickCount64();
+        for (size_t i = 0; i < held.size();) {
+            if (held[i].until <= now) {
+                CloseHandle(held[i].handle);
+                held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+        Sleep(10);
+    }
+    for (const Held& h : held)
+        CloseHandle(h.handle);
 }
 
 }  // namespace
@@ -182,6 +252,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
                 CloseHandle(started.hProcess);
                 CloseHandle(started.hThread);
             }
+        } else if (command == "scan") {
+            DWORD ms = 0;
+            words >> ms;
+            Scan(self, ms);
         } else if (command == "lock") {
             std::string file;
             DWORD ms = 0;
@@ -189,7 +263,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
             HANDLE held = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
             AppendLog(LogPath(self), held == INVALID_HANDLE_VALUE ? "lock failed\n" : "locked\n");
-            Sleep(ms);
+            const std::wstring release = self + L".release";
+            for (DWORD slept = 0; slept < ms && GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES;
+                 slept += 50)
+                Sleep(50);
             if (held != INVALID_HANDLE_VALUE)
                 CloseHandle(held);
         }

@@ -59,17 +59,65 @@ TEST(SpeedFloor, NoFloorNeverFails)
     EXPECT_FALSE(JudgeSpeed(window, 10000000).failed());
 }
 
-TEST(RetryPolicy, PausesAndWhatIsTriedAgain)
+TEST(RetryPolicy, JitteredPausesStayWithinTheirBounds)
 {
-    EXPECT_EQ(PauseBeforeAttemptMs(0), 0u);
-    EXPECT_EQ(PauseBeforeAttemptMs(1), 1000u);
-    EXPECT_EQ(PauseBeforeAttemptMs(2), 2000u);
-    EXPECT_EQ(PauseBeforeAttemptMs(3), 4000u);
     EXPECT_EQ(kFetchAttempts, 4);
+    const Failure reset = Fail(Reason::ConnectionReset);
+    EXPECT_EQ(PauseBeforeAttemptMs(0, reset, 0.7), 0u);
+    const struct {
+        int attempt;
+        uint32_t nominal;
+    } rows[] = {{1, 1000}, {2, 2000}, {3, 4000}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(PauseBeforeAttemptMs(row.attempt, reset, 0.0), row.nominal);
+        EXPECT_EQ(PauseBeforeAttemptMs(row.attempt, reset, 0.5), row.nominal + row.nominal / 4);
+        const uint32_t longest = PauseBeforeAttemptMs(row.attempt, reset, 0.999999);
+        EXPECT_LT(longest, row.nominal + row.nominal / 2);
+        EXPECT_GE(longest, row.nominal + row.nominal / 2 - 1);
+        // A busy server that names no Retry-After gets the same pauses.
+        EXPECT_EQ(PauseBeforeAttemptMs(row.attempt, Fail(Reason::ServerBusy, 503, kNoRetryAfter), 0.5),
+                  row.nominal + row.nominal / 4);
+    }
+}
 
+TEST(RetryPolicy, DrawsDifferAndStayBelowOne)
+{
+    uint64_t state = 12345;
+    std::vector<uint32_t> pauses;
+    for (int i = 0; i < 1000; ++i) {
+        const double draw = NextDraw(state);
+        ASSERT_GE(draw, 0.0);
+        ASSERT_LT(draw, 1.0);
+        pauses.push_back(PauseBeforeAttemptMs(1, Fail(Reason::ConnectionReset), draw));
+    }
+    uint32_t shortest = pauses[0];
+    uint32_t longest = pauses[0];
+    for (uint32_t pause : pauses) {
+        shortest = pause < shortest ? pause : shortest;
+        longest = pause > longest ? pause : longest;
+    }
+    // Spread over the whole range, not stuck at one end.
+    EXPECT_LT(shortest, 1050u);
+    EXPECT_GT(longest, 1450u);
+    // Neighbouring seeds (players a moment apart) part at once.
+    uint64_t first = 777;
+    uint64_t second = 778;
+    EXPECT_NE(NextDraw(first), NextDraw(second));
+}
+
+TEST(RetryPolicy, RetryAfterSetsThePauseUpToTheCap)
+{
+    EXPECT_EQ(PauseBeforeAttemptMs(1, Fail(Reason::ServerBusy, 503, 2000), 0.9), 2000u);
+    EXPECT_EQ(PauseBeforeAttemptMs(3, Fail(Reason::ServerBusy, 429, 0), 0.9), 0u);
+    EXPECT_EQ(PauseBeforeAttemptMs(2, Fail(Reason::ServerBusy, 503, 120000), 0.0), kRetryAfterCapMs);
+}
+
+TEST(RetryPolicy, WhatIsTriedAgain)
+{
     for (Reason retried : {Reason::ConnectFailed, Reason::ConnectTimedOut, Reason::ClosedBeforeHead,
                            Reason::ReceiveTimedOut, Reason::HeadTooSlow, Reason::RecordTooSlow,
-                           Reason::ConnectionReset, Reason::ClosedShort, Reason::SpeedTooLow})
+                           Reason::ConnectionReset, Reason::ClosedShort, Reason::SpeedTooLow,
+                           Reason::ServerBusy})
         EXPECT_TRUE(IsRetryable(retried)) << ReasonName(retried);
     // Refused on its merits, or a fault of this PC: another attempt meets it again.
     for (Reason final : {Reason::StatusRefused, Reason::MalformedHead, Reason::LengthDisagrees,
