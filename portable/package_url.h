@@ -41,9 +41,9 @@ Failure ParseHttpUrl(const char* text, size_t length, HttpUrl& url);
 // The URL a package path names when the record itself came from `record`:
 // the path on the record's scheme, host and port. A path that begins with
 // "/" is taken from the root, any other relative to the record's folder.
-// UrlMalformed for an empty path, one that begins with "//" (which would
-// name another host without saying so) and one with bytes no request line
-// may hold.
+// UrlMalformed for an empty path, one that begins with "//" (a path on a
+// two-line server, another host to a URL: refused rather than guessed) and
+// one with bytes no request line may hold.
 Failure ResolvePackagePath(const HttpUrl& record, const char* path, size_t length, HttpUrl& url);
 
 // 301, 302, 303, 307 and 308: the answer names where the resource is.
