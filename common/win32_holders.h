@@ -2,6 +2,7 @@
 // Tiny owners of Win32 resources, so that every early return releases them.
 // Every program's Win32 glue takes its holders from here.
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #include <bcrypt.h>
 #include <winhttp.h>
@@ -77,6 +78,25 @@ public:
 
 private:
     SOCKET socket_;
+};
+
+// Owns the list getaddrinfo made.
+class ScopedAddressInfo {
+public:
+    ScopedAddressInfo() = default;
+    ~ScopedAddressInfo() { reset(); }
+    ScopedAddressInfo(const ScopedAddressInfo&) = delete;
+    ScopedAddressInfo& operator=(const ScopedAddressInfo&) = delete;
+    const addrinfo* get() const { return list_; }
+    void reset(addrinfo* list = nullptr)
+    {
+        if (list_ != nullptr)
+            freeaddrinfo(list_);
+        list_ = list;
+    }
+
+private:
+    addrinfo* list_ = nullptr;
 };
 
 // Owns a CNG handle, released by `Release`. CNG's handle types are all

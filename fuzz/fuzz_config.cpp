@@ -1,4 +1,6 @@
-// Fuzzes the config file path: text-mode decoding, then the address parser.
+// Fuzzes the config file path: text-mode decoding, then the address parser
+// and the choice between its two forms.
+#include "record_address.h"
 #include "server_address.h"
 #include "text_mode.h"
 
@@ -24,5 +26,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (text.find('\n') == std::string::npos && address.port != 0)
         std::abort();
+
+    // A first line with a scheme is a URL, good or malformed, never a host;
+    // any other config reads exactly as the two-line form always has.
+    RecordAddress record;
+    const Failure failure = ParseRecordAddress(text, record);
+    const bool scheme = BeginsWithScheme(line1.data(), line1.size()) && !IsIpv6Literal(line1.data(), line1.size());
+    if (record.isUrl != scheme)
+        std::abort();
+    if (record.isUrl) {
+        if (failure.failed() && failure.reason != Reason::RecordUrlMalformed)
+            std::abort();
+        if (!failure.failed()) {
+            // What was read formats to a URL that reads back the same.
+            const std::string formatted = FormatUrl(record.url);
+            HttpUrl again;
+            if (line1.size() >= kHostFieldSize || record.url.host.empty() || record.url.port == 0 ||
+                record.url.path.empty() || record.url.path[0] != '/' ||
+                ParseHttpUrl(formatted.data(), formatted.size(), again).failed() || FormatUrl(again) != formatted)
+                std::abort();
+        }
+    } else {
+        if (std::memcmp(record.server.host, address.host, sizeof address.host) != 0 ||
+            record.server.port != address.port || failure.failed() == IsUsableAddress(address))
+            std::abort();
+        // A Host line never carries a line end or loses the host's bytes.
+        const std::string header = HostForHeader(address.host);
+        if (header.find(address.host) == std::string::npos || header.size() > std::strlen(address.host) + 2)
+            std::abort();
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
-// Fuzzes the package location and redirect resolution: whatever the text,
-// an accepted URL is one a request line can carry, formats back to itself,
-// and a redirect never leads from https to http.
+// Fuzzes the package location, redirect resolution and package paths on a
+// record's URL: whatever the text, an accepted URL is one a request line can
+// carry, formats back to itself, a redirect never leads from https to http,
+// and a package path never leaves the record's scheme, host and port.
 #include "package_url.h"
 
 #include <cstdint>
@@ -51,6 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         CheckUrl(next);
     } else if (failure.reason != Reason::RedirectUnusable && failure.reason != Reason::RedirectToHttp) {
+        std::abort();
+    }
+
+    HttpUrl package;
+    const Failure refused = ResolvePackagePath(base.url, text, length, package);
+    if (!refused.failed()) {
+        if (package.secure != base.url.secure || package.host != base.url.host || package.port != base.url.port)
+            std::abort();
+        CheckUrl(package);
+    } else if (refused.reason != Reason::UrlMalformed) {
         std::abort();
     }
     return 0;

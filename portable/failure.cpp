@@ -52,6 +52,9 @@ std::string Explain(const Failure& f)
     case Reason::None: return "no failure";
     case Reason::LauncherRunning: return "Portico.exe is running";
     case Reason::ConfigUnusable: return "config.dat names no usable host and port";
+    case Reason::RecordUrlMalformed:
+        return "config.dat's first line begins like a URL but is no usable http(s) URL of at most " +
+               Number(f.a) + " characters";
     case Reason::NothingToFetch: return "the record names neither latestVersion nor remoteLatestLauncherUrl";
     case Reason::RecordValueTooLong:
         return "a value of " + Number(f.a) + " characters where at most " + Number(f.b) + " fit";
@@ -96,7 +99,7 @@ std::string Explain(const Failure& f)
         return "the package has " + Number(f.a) + " bytes but the record names " + Number(f.b);
     case Reason::PackageHashMismatch: return "the package's SHA-256 differs from the record's";
     case Reason::HashUnavailable: return "the package could not be hashed (error " + Number(f.a) + ")";
-    case Reason::InstallerStartFailed: return "Installer.exe did not start (WinExec gave " + Number(f.a) + ")";
+    case Reason::InstallerStartFailed: return "Installer.exe did not start (error " + Number(f.a) + ")";
     case Reason::VersionWriteFailed: return "launcherVersion.txt could not be written";
     case Reason::PackageMissing: return "the package could not be opened (error " + Number(f.a) + ")";
     case Reason::PackageStartFailed: return "the package could not be started (error " + Number(f.a) + ")";
@@ -163,6 +166,7 @@ const char* ReasonName(Reason reason)
     case Reason::None: return "none";
     case Reason::LauncherRunning: return "launcher-running";
     case Reason::ConfigUnusable: return "config-unusable";
+    case Reason::RecordUrlMalformed: return "record-url-malformed";
     case Reason::NothingToFetch: return "nothing-to-fetch";
     case Reason::RecordValueTooLong: return "record-value-too-long";
     case Reason::PackageKeyMalformed: return "package-key-malformed";

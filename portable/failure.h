@@ -11,6 +11,7 @@ enum class Reason {
     // The run's own preconditions.
     LauncherRunning,
     ConfigUnusable,           // empty host or port 0
+    RecordUrlMalformed,       // config.dat's first line begins with a scheme but is no usable http(s) URL
     NothingToFetch,           // the record names neither a version nor a package
     // The record.
     RecordValueTooLong,       // a = the value's length, b = the most its field holds
@@ -51,7 +52,7 @@ enum class Reason {
     PackageHashMismatch,
     HashUnavailable,          // a = Win32 error or NTSTATUS
     // After the download.
-    InstallerStartFailed,     // a = WinExec's result
+    InstallerStartFailed,     // a = Win32 error of the start
     VersionWriteFailed,
     // Installer.
     PackageMissing,           // a = Win32 error of the open

@@ -22,6 +22,11 @@
        "/" path        the same scheme, host and port
        "?" query       the same path
        anything else   relative to the path's last "/"
+   With a record that came from a URL, a package path is a reference too:
+       "/" path        the record's scheme, host and port
+       "?" query       the record's path
+       anything else   relative to the record's folder
+   and "//" at its start, or an empty value, is refused.
    In every path taken from a URL, "." and ".." segments are resolved (the
    query is left alone), so a server that does not resolve them itself is not
    asked for a path the publisher never meant. */
@@ -188,14 +193,41 @@ Failure ReadPackageLocation(const char* value, size_t length, PackageLocation& l
         location.absolute = false;
         return kSuccess;
     }
-    if (length > kMaxUrlLength)
-        return Fail(Reason::UrlMalformed);
     HttpUrl url;
-    const Failure failure = ParseAbsolute(value, WithoutFragment(value, length), schemeLength, url);
+    const Failure failure = ParseHttpUrl(value, length, url);
     if (failure.failed())
         return failure;
     location.absolute = true;
     location.url = url;
+    return kSuccess;
+}
+
+bool BeginsWithScheme(const char* text, size_t length)
+{
+    return SchemeLength(text, length) > 0;
+}
+
+Failure ParseHttpUrl(const char* text, size_t length, HttpUrl& url)
+{
+    const size_t schemeLength = SchemeLength(text, length);
+    if (schemeLength == 0 || length > kMaxUrlLength)
+        return Fail(Reason::UrlMalformed);
+    return ParseAbsolute(text, WithoutFragment(text, length), schemeLength, url);
+}
+
+Failure ResolvePackagePath(const HttpUrl& record, const char* path, size_t length, HttpUrl& url)
+{
+    length = WithoutFragment(path, length);
+    if (length == 0 || (length >= 2 && path[0] == '/' && path[1] == '/'))
+        return Fail(Reason::UrlMalformed);
+    HttpUrl resolved;
+    resolved.secure = record.secure;
+    resolved.host = record.host;
+    resolved.port = record.port;
+    const std::string merged = path[0] == '/' ? std::string(path, length) : MergePath(record.path, path, length);
+    if (!TakePath(merged, resolved))
+        return Fail(Reason::UrlMalformed);
+    url = resolved;
     return kSuccess;
 }
 

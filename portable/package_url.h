@@ -30,6 +30,22 @@ struct PackageLocation {
 // value, an empty one included, is a path on the record's server.
 Failure ReadPackageLocation(const char* value, size_t length, PackageLocation& location);
 
+// True when `text` begins with a scheme (letters, digits, "+", "-", "."
+// from a letter on, then ":"): such a value is a URL, never a path.
+bool BeginsWithScheme(const char* text, size_t length);
+
+// Reads an absolute http(s) URL by the rules above: UrlSchemeUnsupported for
+// another scheme, UrlMalformed for anything else that is not one.
+Failure ParseHttpUrl(const char* text, size_t length, HttpUrl& url);
+
+// The URL a package path names when the record itself came from `record`:
+// the path on the record's scheme, host and port. A path that begins with
+// "/" is taken from the root, any other relative to the record's folder.
+// UrlMalformed for an empty path, one that begins with "//" (a path on a
+// two-line server, another host to a URL: refused rather than guessed) and
+// one with bytes no request line may hold.
+Failure ResolvePackagePath(const HttpUrl& record, const char* path, size_t length, HttpUrl& url);
+
 // 301, 302, 303, 307 and 308: the answer names where the resource is.
 bool IsRedirectStatus(int status);
 

@@ -5,11 +5,26 @@
 
 #include <cstring>
 
+namespace {
+
+bool IsHexDigit(char c)
+{
+    return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool IsBracketed(const char* host, size_t length)
+{
+    return length >= 2 && host[0] == '[' && host[length - 1] == ']';
+}
+
+}  // namespace
+
 /* Config file (after text-mode decoding):
      line 1   host, taken whole (a blank at either end stays part of it)
      LF
      line 2   port in decimal: [white space] [+|-] digits [anything]
      LF ...   everything after line 2 is ignored
+   A host line may be an IPv6 literal, "::1" or "[::1]".
    A line ends at LF or at the end of the text. A missing line 2 gives port 0;
    so does a text whose lines end in CR alone, since all of it is line 1. */
 
@@ -56,4 +71,36 @@ ServerAddress ParseServerAddress(const std::string& text)
 bool IsUsableAddress(const ServerAddress& address)
 {
     return address.host[0] != '\0' && address.port != 0;
+}
+
+bool IsIpv6Literal(const char* host, size_t length)
+{
+    if (IsBracketed(host, length)) {
+        ++host;
+        length -= 2;
+    }
+    size_t colons = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (host[i] == ':')
+            ++colons;
+        else if (!IsHexDigit(host[i]) && host[i] != '.')
+            return false;
+    }
+    return colons >= 2;
+}
+
+std::string HostForLookup(const char* host)
+{
+    const size_t length = std::strlen(host);
+    if (IsBracketed(host, length) && IsIpv6Literal(host, length))
+        return std::string(host + 1, length - 2);
+    return std::string(host, length);
+}
+
+std::string HostForHeader(const char* host)
+{
+    const size_t length = std::strlen(host);
+    if (IsIpv6Literal(host, length) && !IsBracketed(host, length))
+        return "[" + std::string(host, length) + "]";
+    return std::string(host, length);
 }

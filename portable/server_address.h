@@ -4,8 +4,9 @@
 
 constexpr size_t kHostFieldSize = 1024;
 
-// Where the update server is: a host name or dotted IPv4 address, and a port of
-// which only the low 16 bits reach the socket.
+// Where the update server is: a host name, a dotted IPv4 address or an IPv6
+// literal (bare or in brackets), and a port of which only the low 16 bits
+// reach the socket.
 struct ServerAddress {
     char host[kHostFieldSize];
     int32_t port;
@@ -20,3 +21,14 @@ ServerAddress ParseServerAddress(const std::string& text);
 int32_t ParsePortText(const char* text, size_t length);
 
 bool IsUsableAddress(const ServerAddress& address);
+
+// An IPv6 literal: hex digits, ":" and "." with at least two ":", bare or
+// within "[" and "]". Never a host name, whose letters stop at "f".
+bool IsIpv6Literal(const char* host, size_t length);
+
+// The host as the resolver wants it: an IPv6 literal without its brackets.
+std::string HostForLookup(const char* host);
+
+// The host as a Host line carries it: an IPv6 literal within brackets, any
+// other host exactly as written.
+std::string HostForHeader(const char* host);

@@ -8,3 +8,4 @@ int RunStamp(const Invocation& invocation);
 int RunRecord(const Invocation& invocation);
 int RunPublish(const Invocation& invocation);
 int RunVerify(const Invocation& invocation);
+int RunConfig(const Invocation& invocation);

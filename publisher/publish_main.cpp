@@ -1,7 +1,7 @@
 // RenewerPublish: makes the publisher's keys, stamps the public key into
-// Renewer.exe, and writes signed version records. Exit code 0 when the
-// command did its work, 1 when it failed, 2 when the command line cannot be
-// read.
+// Renewer.exe, writes signed version records and the game's config.dat.
+// Exit code 0 when the command did its work, 1 when it failed, 2 when the
+// command line cannot be read.
 #include "command_line.h"
 #include "commands.h"
 #include "renewer_version.h"
@@ -21,9 +21,11 @@ const char kUsage[] =
     "  RenewerPublish publish WWW-DIR --version V --package FILE [--private-key PRIVATE.pem] [--expires TIME]\n"
     "                        [--sequence N]\n"
     "  RenewerPublish verify --public-key PUBLIC.pem RECORD [PACKAGE]\n"
+    "  RenewerPublish config [CONFIG.dat] --record-url URL | --host HOST --port PORT\n"
     "  RenewerPublish --version\n"
     "TIME is UTC, written YYYY-MM-DDTHH:MM:SSZ. N numbers the release (1 to 9223372036854775807): players\n"
-    "refuse a record numbered below one they accepted; publish takes one above the published record's.\n";
+    "refuse a record numbered below one they accepted; publish takes one above the published record's.\n"
+    "config writes the game's config.dat (Bin\\config.dat unless named) for a record at a URL or on a server.\n";
 
 int Run(int argc, wchar_t** argv)
 {
@@ -39,6 +41,7 @@ int Run(int argc, wchar_t** argv)
         {L"record", 0, 0, {L"--version", L"--url", L"--package"}, {L"--private-key", L"--expires", L"--sequence"}},
         {L"publish", 1, 1, {L"--version", L"--package"}, {L"--private-key", L"--expires", L"--sequence"}},
         {L"verify", 1, 2, {L"--public-key"}, {}},
+        {L"config", 0, 1, {}, {L"--record-url", L"--host", L"--port"}},
     };
     Invocation invocation;
     const std::string problem = ParseInvocation(argc, argv, shapes, invocation);
@@ -50,6 +53,8 @@ int Run(int argc, wchar_t** argv)
         return RunKeygen(invocation);
     if (invocation.command == L"stamp")
         return RunStamp(invocation);
+    if (invocation.command == L"config")
+        return RunConfig(invocation);
     if (invocation.command == L"record")
         return RunRecord(invocation);
     if (invocation.command == L"publish")

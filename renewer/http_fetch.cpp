@@ -1,10 +1,12 @@
 #include "http_fetch.h"
 
+#include "address_loop.h"
 #include "body_transfer.h"
 #include "deadline.h"
 #include "http_reply.h"
 #include "http_request.h"
 #include "release_check.h"
+#include "server_address.h"
 #include "win32_holders.h"
 
 #include <cstring>
@@ -38,27 +40,69 @@ void SetReceiveBuffer(SOCKET socket)
     setsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
 }
 
-Failure Resolve(const HttpTarget& target, sockaddr_in& address)
+// Every address the host names, IPv6 and IPv4, in the resolver's order.
+Failure Resolve(const HttpTarget& target, ScopedAddressInfo& addresses)
 {
-    const hostent* entry = gethostbyname(target.host);
-    if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_length != 4 ||
-        entry->h_addr_list[0] == nullptr)
-        return Fail(Reason::HostNotFound, LastSocketError());
-    address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(static_cast<uint32_t>(target.port) & 0xFFFFu));
-    std::memcpy(&address.sin_addr, entry->h_addr_list[0], 4);
+    addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* list = nullptr;
+    const int error = getaddrinfo(HostForLookup(target.host).c_str(), nullptr, &hints, &list);
+    addresses.reset(list);
+    if (error != 0 || list == nullptr)
+        return Fail(Reason::HostNotFound, static_cast<uint64_t>(error));
     return kSuccess;
+}
+
+bool IsUsableEntry(const addrinfo* entry)
+{
+    return (entry->ai_family == AF_INET && entry->ai_addrlen >= sizeof(sockaddr_in)) ||
+           (entry->ai_family == AF_INET6 && entry->ai_addrlen >= sizeof(sockaddr_in6));
+}
+
+size_t CountUsable(const addrinfo* list)
+{
+    size_t count = 0;
+    for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next)
+        count += IsUsableEntry(entry) ? 1 : 0;
+    return count;
+}
+
+// The usable entry number `index` of the list, as an address with `port`.
+sockaddr_storage UsableAddress(const addrinfo* list, size_t index, int32_t port)
+{
+    const u_short networkPort = htons(static_cast<u_short>(static_cast<uint32_t>(port) & 0xFFFFu));
+    sockaddr_storage address = {};
+    for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
+        if (!IsUsableEntry(entry) || index-- > 0)
+            continue;
+        if (entry->ai_family == AF_INET) {
+            std::memcpy(&address, entry->ai_addr, sizeof(sockaddr_in));
+            reinterpret_cast<sockaddr_in*>(&address)->sin_port = networkPort;
+        } else {
+            std::memcpy(&address, entry->ai_addr, sizeof(sockaddr_in6));
+            reinterpret_cast<sockaddr_in6*>(&address)->sin6_port = networkPort;
+        }
+        break;
+    }
+    return address;
+}
+
+int AddressLength(const sockaddr_storage& address)
+{
+    return address.ss_family == AF_INET6 ? static_cast<int>(sizeof(sockaddr_in6))
+                                         : static_cast<int>(sizeof(sockaddr_in));
 }
 
 // A blocking connect can hang for minutes on an unreachable host; connect
 // without blocking and wait for the outcome for at most `timeoutMs`.
-Failure ConnectWithTimeout(SOCKET socket, const sockaddr_in& address, uint32_t timeoutMs)
+Failure ConnectWithTimeout(SOCKET socket, const sockaddr_storage& address, uint32_t timeoutMs)
 {
     u_long nonBlocking = 1;
     if (ioctlsocket(socket, FIONBIO, &nonBlocking) != 0)
         return Fail(Reason::ConnectFailed, LastSocketError());
-    if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+    if (connect(socket, reinterpret_cast<const sockaddr*>(&address), AddressLength(address)) != 0 &&
         WSAGetLastError() != WSAEWOULDBLOCK)
         return Fail(Reason::ConnectFailed, LastSocketError());
 
@@ -85,6 +129,39 @@ Failure ConnectWithTimeout(SOCKET socket, const sockaddr_in& address, uint32_t t
     if (ioctlsocket(socket, FIONBIO, &blocking) != 0)
         return Fail(Reason::ConnectFailed, LastSocketError());
     return kSuccess;
+}
+
+// A socket for `address`, connected within `timeoutMs`.
+Failure ConnectTo(const sockaddr_storage& address, uint32_t timeoutMs, ScopedSocket& socket)
+{
+    socket.reset(::socket(address.ss_family, SOCK_STREAM, IPPROTO_TCP));
+    if (!socket.valid())
+        return Fail(Reason::SocketFailed, LastSocketError());
+    // Sockets are inheritable by default; a console host started meanwhile
+    // would keep the connection open after we close it.
+    SetHandleInformation(reinterpret_cast<HANDLE>(socket.get()), HANDLE_FLAG_INHERIT, 0);
+    SetReceiveBuffer(socket.get());
+    const Failure failure = ConnectWithTimeout(socket.get(), address, timeoutMs);
+    if (failure.failed())
+        socket.reset();
+    return failure;
+}
+
+// Tries the host's addresses in turn (see ConnectInOrder), all within the
+// connect bound: one address down must not fail a name that has others.
+Failure Connect(const HttpTarget& target, uint32_t connectTimeoutMs, ScopedSocket& socket)
+{
+    ScopedAddressInfo resolved;
+    const Failure failure = Resolve(target, resolved);
+    if (failure.failed())
+        return failure;
+    size_t connected = 0;
+    return ConnectInOrder(
+        CountUsable(resolved.get()), connectTimeoutMs, [] { return static_cast<uint64_t>(GetTickCount64()); },
+        [&](size_t index, uint32_t waitMs) {
+            return ConnectTo(UsableAddress(resolved.get(), index, target.port), waitMs, socket);
+        },
+        connected);
 }
 
 Failure SendAll(SOCKET socket, const std::string& data)
@@ -175,18 +252,8 @@ Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const Bod
     if (!winsock.started())
         return Fail(Reason::WinsockUnavailable, static_cast<uint64_t>(winsock.error()));
 
-    sockaddr_in address;
-    Failure failure = Resolve(target, address);
-    if (failure.failed())
-        return failure;
-    ScopedSocket socket(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    if (!socket.valid())
-        return Fail(Reason::SocketFailed, LastSocketError());
-    // Sockets are inheritable by default; a console host started meanwhile
-    // would keep the connection open after we close it.
-    SetHandleInformation(reinterpret_cast<HANDLE>(socket.get()), HANDLE_FLAG_INHERIT, 0);
-    SetReceiveBuffer(socket.get());
-    failure = ConnectWithTimeout(socket.get(), address, limits.connectTimeoutMs);
+    ScopedSocket socket;
+    Failure failure = Connect(target, limits.connectTimeoutMs, socket);
     if (failure.failed())
         return failure;
     // A server that accepts and then goes silent, or sends a byte now and

@@ -12,8 +12,11 @@
 #include "package_transport.h"
 #include "package_url.h"
 #include "progress_display.h"
+#include "record_address.h"
+#include "record_fetch.h"
 #include "release_signature.h"
 #include "update_files.h"
+#include "win32_holders.h"
 
 #include <windows.h>
 
@@ -27,10 +30,26 @@ void Diagnose(const char* stage, const Failure& failure)
     WriteDiagnosis("renewer", stage, failure);
 }
 
-// WinExec gives a value above 31 when it started the program.
-UINT StartProgram(const char* commandLine)
+// Starts a program and lets it run on its own; 0 when it started, else the
+// Win32 error. Not WinExec: once WinHTTP has loaded user32, WinExec waits
+// for the started program to go input-idle, which a launcher busy with its
+// own start-up, or a windowless one, takes long to do or never does (about
+// 30 s under Wine): the player would see Renewer linger.
+DWORD StartProgram(const char* commandLine)
 {
-    return WinExec(commandLine, SW_SHOW);
+    std::string line(commandLine);  // CreateProcessA may write into its command line
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOW;
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+        const DWORD error = GetLastError();
+        return error != 0 ? error : ERROR_GEN_FAILURE;
+    }
+    const ScopedHandle process(started.hProcess);
+    const ScopedHandle thread(started.hThread);
+    return 0;
 }
 
 bool LauncherFilePresent()
@@ -94,10 +113,11 @@ int RunUpdate()
     }
 
     const std::string localVersion = ReadLocalVersion();
-    const ServerAddress server = ReadServerAddress();
-    if (!IsUsableAddress(server))
-        return ReportConfigurationFailure(Fail(Reason::ConfigUnusable));
-    Failure failure = FetchVersionInfo(server, remote);
+    RecordAddress recordAddress;
+    Failure failure = ReadRecordAddress(recordAddress);
+    if (failure.failed())
+        return ReportConfigurationFailure(failure);
+    failure = FetchVersionInfo(recordAddress, remote);
     if (failure.failed())
         return ReportConfigurationFailure(failure);
     // Before anything is decided on it, the current path included.
@@ -118,8 +138,8 @@ int RunUpdate()
 
     // A package URL that cannot be fetched is the record's fault: nothing is asked for.
     PackageLocation location;
-    failure = ReadPackageLocation(remote.remoteLatestLauncherUrl, std::strlen(remote.remoteLatestLauncherUrl),
-                                  location);
+    const char* const packageUrl = remote.remoteLatestLauncherUrl;
+    failure = LocatePackage(recordAddress, packageUrl, std::strlen(packageUrl), location);
     if (failure.failed()) {
         Diagnose("record", failure);
         return FailWithMessage(kUpdateFailedMessage);
@@ -128,7 +148,7 @@ int RunUpdate()
     ConsoleWrite(kVerifyingMessage);
     ConsoleWrite(kBuildingMessage);
     ProgressDisplay progress;
-    failure = FetchPackage(server, remote, location, progress);
+    failure = FetchPackage(recordAddress.server, remote, location, progress);
     if (failure.failed()) {
         Diagnose("package", failure);
         return FailWithMessage(kUpdateFailedMessage);
@@ -138,9 +158,9 @@ int RunUpdate()
     const ScopedHandle handover(PrepareInstallerHandover());
     // Recording the version for an update that never ran would make every
     // later run start the old launcher as current.
-    const UINT started = StartProgram(kInstallerCommand);
-    if (started <= 31) {
-        Diagnose("installer", Fail(Reason::InstallerStartFailed, started));
+    const DWORD startError = StartProgram(kInstallerCommand);
+    if (startError != 0) {
+        Diagnose("installer", Fail(Reason::InstallerStartFailed, startError));
         return FailWithMessage(kUpdateFailedMessage);
     }
     AwaitInstallerHandover(handover);  // the folder must never be without a holder

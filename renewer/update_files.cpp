@@ -1,11 +1,8 @@
 #include "update_files.h"
 
-#include "body_sink.h"
 #include "file_bytes.h"
 #include "game_paths.h"
 #include "held_file.h"
-#include "http_fetch.h"
-#include "retrying_fetch.h"
 #include "text_mode.h"
 
 #include <windows.h>
@@ -20,11 +17,11 @@ std::string ReadLocalVersion()
     return text.substr(0, text.find('\0'));
 }
 
-ServerAddress ReadServerAddress()
+Failure ReadRecordAddress(RecordAddress& address)
 {
     std::string raw;
     ReadWholeFile(kConfigPath, raw);  // a missing file reads as empty: no address
-    return ParseServerAddress(DecodeTextMode(raw));
+    return ParseRecordAddress(DecodeTextMode(raw), address);
 }
 
 Failure WriteLocalVersion(const std::string& version)
@@ -61,16 +58,4 @@ Failure KeepSequence(uint64_t sequence)
     if (!ReplaceWholeFile(kReleaseSequencePath, kReleaseSequenceScratchPath, std::to_string(sequence)))
         return Fail(Reason::SequenceKeepFailed, GetLastError());
     return kSuccess;
-}
-
-Failure FetchVersionInfo(const ServerAddress& address, VersionInfo& info)
-{
-    // The record is small: a retry simply fetches it again.
-    MemorySink record(static_cast<size_t>(kRecordFetchLimits.bodyCap));
-    const HttpTarget target = {address.host, address.port, kVersionRecordRequestPath};
-    const Failure failure = FetchWithRetries(
-        "record", [&](int) { return FetchBody(target, kRecordFetchLimits, kNothingExpected, 0, record); });
-    if (failure.failed())
-        return failure;
-    return ParseVersionRecord(record.bytes().data(), record.bytes().size(), info);
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "failure.h"
-#include "server_address.h"
+#include "record_address.h"
 #include "signed_release.h"
 #include "version_record.h"
 
@@ -9,8 +9,9 @@
 // The installed launcher version; empty when the file is missing or unreadable.
 std::string ReadLocalVersion();
 
-// The update server's address; empty host or port 0 when it cannot be read.
-ServerAddress ReadServerAddress();
+// Where the version record is, as config.dat says (see ParseRecordAddress);
+// a missing file reads as empty: ConfigUnusable.
+Failure ReadRecordAddress(RecordAddress& address);
 
 // Replaces the version file's content with `version`, no line end added.
 Failure WriteLocalVersion(const std::string& version);
@@ -24,7 +25,3 @@ Failure ReadKeptSequence(KeptSequence& kept);
 // and a rename: a crash must never leave a part of it, whose digits could
 // read as a lower sequence.
 Failure KeepSequence(uint64_t sequence);
-
-// Fetches the remote version record into memory and fills the fields it
-// names. Nothing is written to the game folder, which may be read-only.
-Failure FetchVersionInfo(const ServerAddress& address, VersionInfo& info);

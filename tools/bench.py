@@ -21,10 +21,15 @@
     ratio measures the server more than the clients);
   - Renewer's peak resident memory during a download (VmHWM);
   - the current path (Renewer's start to the launcher's start) against
-    starting the launcher stand-in directly under Wine.
+    starting the launcher stand-in directly under Wine;
+  - the current path with the record from the two-line config.dat (plain
+    HTTP/1.0 over Winsock) against the record at an https URL (WinHTTP and
+    a TLS connection to nginx, with the tests' own authority trusted in the
+    bench's prefix), in interleaved pairs.
 
 Run through tools/bench.sh, which builds first. `--build DIR` measures
-another 32-bit build (an older commit's, say), `--pairs N` changes the count.
+another 32-bit build (an older commit's, say), `--pairs N` changes the count,
+`--current-only` measures only the current path (both comparisons).
 """
 import argparse
 import hashlib
@@ -38,8 +43,9 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
-from game import STANDIN_MARKER  # noqa: E402
+from game import STANDIN_MARKER, Context  # noqa: E402
 from nginx_server import Nginx, free_port, wait_listening  # noqa: E402
+from tls_certs import test_certificates  # noqa: E402
 from wine_env import WineEnv  # noqa: E402
 
 PAIRS = 9
@@ -239,27 +245,93 @@ def bench_current_path(wine):
     return via_renewer, direct
 
 
+def fetch_once(env, folder, path, port):
+    """fetch_tool.exe fetching the record once (the Winsock fetch for a path,
+    WinHTTP for a URL), timed from outside."""
+    args = ["wine", os.path.join(BUILD, "tests", "tools", "fetch_tool.exe"), "127.0.0.1", str(port), path,
+            "record.out", "15000", "30000", "65536", "0", "0", "30000", "30000", "0"]
+    began = time.monotonic()
+    subprocess.run(args, cwd=folder, env=env, check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    return time.monotonic() - began
+
+
+def bench_record_forms(wine):
+    """Start to launcher start on the current path, the record from the
+    two-line config.dat and from an https URL, in interleaved pairs; and,
+    for the cost of one WinHTTP TLS connection, the fetch tool fetching the
+    record over Winsock and over https, in interleaved pairs."""
+    certificates = test_certificates(Context(BUILD, os.path.join(BENCH, "wine"), wine))
+    www = make_www("www-small", 1 << 20, False)
+    two_line, https = [], []
+    env = wine.env(trace=False)
+    quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+    with Nginx(os.path.join(BENCH, "nginx-forms"), www, tls=certificates["localhost"]) as nginx:
+        configs = ((two_line, b"127.0.0.1\r\n%d\r\n" % nginx.port),
+                   (https, b"https://localhost:%d/remoteLauncherVersion.config\r\n" % nginx.tls_port))
+        for _ in range(PAIRS):
+            for times, config in configs:
+                game = make_game("current", nginx.port, b"2.0.0")
+                with open(os.path.join(game, "Bin", "config.dat"), "wb") as f:
+                    f.write(config)
+                log = os.path.join(game, "Bin", "Portico.exe.log")
+                began = time.monotonic()
+                proc = subprocess.Popen(["wine", "Renewer.exe"], cwd=game, env=env, **quiet)
+                times.append(wait_for(log, began))
+                if proc.wait() != 0:
+                    raise RuntimeError("Renewer failed with %d in %s" % (proc.returncode, game))
+        folder = os.path.join(BENCH, "fetch")
+        os.makedirs(folder, exist_ok=True)
+        winsock, winhttp = [], []
+        for _ in range(PAIRS):
+            winsock.append(fetch_once(env, folder, "/remoteLauncherVersion.config", nginx.port))
+            winhttp.append(fetch_once(env, folder, "https://localhost:%d/remoteLauncherVersion.config"
+                                      % nginx.tls_port, nginx.port))
+    return two_line, https, winsock, winhttp
+
+
 def main():
     global BUILD, PAIRS
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=BUILD)
     parser.add_argument("--pairs", type=int, default=PAIRS)
+    parser.add_argument("--current-only", action="store_true")
     args = parser.parse_args()
     BUILD, PAIRS = os.path.abspath(args.build), args.pairs
     os.makedirs(BENCH, exist_ok=True)
     wine = WineEnv(os.path.join(BENCH, "wine"))
     wine.setup()
     try:
-        plain = bench_nginx(wine, hashed=False)
-        hashed = bench_nginx(wine, hashed=True)
-        python_curl, python_whole = bench_python(wine)
+        if not args.current_only:
+            plain = bench_nginx(wine, hashed=False)
+            hashed = bench_nginx(wine, hashed=True)
+            python_curl, python_whole = bench_python(wine)
         via, direct = bench_current_path(wine)
+        two_line, https, winsock, winhttp = bench_record_forms(wine)
     finally:
         wine.teardown()
 
     med = statistics.median
     cpu = open("/proc/cpuinfo").read().split("model name")[1].split("\n")[0].strip(": \t")
     print("machine: %s, %d cores, %s; build %s" % (os.uname().machine, os.cpu_count(), cpu, BUILD))
+    if not args.current_only:
+        print_downloads(plain, hashed, python_curl, python_whole)
+    print("current path, start to launcher start, median of %d:" % PAIRS)
+    print("  via Renewer.exe            %.3f s" % med(via))
+    print("  launcher directly          %.3f s" % med(direct))
+    print("  added by Renewer           %.3f s" % (med(via) - med(direct)))
+    print("current path by the record's form, start to launcher start, %d interleaved pairs, medians:" % PAIRS)
+    print("  two-line config.dat        %.3f s (fastest %.3f)" % (med(two_line), min(two_line)))
+    print("  https record URL           %.3f s (fastest %.3f)" % (med(https), min(https)))
+    print("  difference                 %.3f s" % (med(https) - med(two_line)))
+    print("one record fetch by the fetch tool, start to end, %d interleaved pairs, medians:" % PAIRS)
+    print("  Winsock, plain HTTP/1.0    %.3f s" % med(winsock))
+    print("  WinHTTP, https             %.3f s" % med(winhttp))
+    print("  one WinHTTP TLS connection %.3f s" % (med(winhttp) - med(winsock)))
+
+
+def print_downloads(plain, hashed, python_curl, python_whole):
+    med = statistics.median
     print("%d MiB package from nginx on 127.0.0.1, %d interleaved pairs, nginx's $request_time, medians:"
           % (PACKAGE_MIB, PAIRS))
     for title, (curl_t, renewer_t, ratios, phases, peaks) in (("record names no hash", plain),
@@ -277,10 +349,6 @@ def main():
           % (PACKAGE_MIB, PAIRS))
     print("  curl                       %.3f s" % med(python_curl))
     print("  Renewer's whole run        %.3f s" % med(python_whole))
-    print("current path, start to launcher start, median of %d:" % PAIRS)
-    print("  via Renewer.exe            %.3f s" % med(via))
-    print("  launcher directly          %.3f s" % med(direct))
-    print("  added by Renewer           %.3f s" % (med(via) - med(direct)))
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@ import fetch_cases  # noqa: F401
 import hardening_cases  # noqa: F401
 import installer_cases  # noqa: F401
 import network_cases  # noqa: F401
+import record_url_cases  # noqa: F401
 import release_cases
 import scanner_cases  # noqa: F401
 import sequence_cases  # noqa: F401

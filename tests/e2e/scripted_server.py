@@ -1,4 +1,4 @@
-"""An HTTP server on 127.0.0.1 whose replies each case scripts byte for byte.
+"""An HTTP server on 127.0.0.1 (or ::1) whose replies each case scripts byte for byte.
 
 A route maps a request path to a list of steps, run in order on the
 connection after the request head has arrived, or to `Replies([...])`, one
@@ -28,12 +28,15 @@ def ok(body, content_length=True, status=b"200 OK", extra=b""):
 NOT_FOUND = [("send", b"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found")]
 
 
-def listening_socket(port=0):
-    """A socket listening on 127.0.0.1:`port` (0: any free port) whose accept
-    gives up every 0.2 s, so an accept loop can see that it must stop."""
-    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+def listening_socket(port=0, host="127.0.0.1"):
+    """A socket listening on `host`:`port` (0: any free port; an IPv6 host
+    such as ::1 listens on IPv6 only) whose accept gives up every 0.2 s, so
+    an accept loop can see that it must stop."""
+    sock = socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET, socket.SOCK_STREAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    sock.bind(("127.0.0.1", port))
+    if ":" in host:
+        sock.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+    sock.bind((host, port))
     sock.listen(8)
     sock.settimeout(0.2)
     return sock
@@ -44,13 +47,14 @@ class Replies(list):
 
 
 class ScriptedServer:
-    def __init__(self, routes=None, default=None, port=0):
+    def __init__(self, routes=None, default=None, port=0, host="127.0.0.1"):
         self.routes = dict(routes or {})
         self.default = default  # steps for every path, before routes are looked at
         self.requests = []
         self.request_times = []
         self._served = {}  # path -> requests answered so far
-        self._sock = listening_socket(port)
+        self.host = host
+        self._sock = listening_socket(port, host)
         self.port = self._sock.getsockname()[1]
         self._listening = threading.Event()
         self._listening.set()
@@ -91,7 +95,7 @@ class ScriptedServer:
 
         def reopen():
             time.sleep(seconds)
-            self._sock = listening_socket(self.port)
+            self._sock = listening_socket(self.port, self.host)
             self._listening.set()
         threading.Thread(target=reopen, daemon=True).start()
 

@@ -29,3 +29,27 @@ TEST(HttpRequest, HoldsAnyLengthTheFieldsAllow)
     EXPECT_EQ(request.size(), 44 + host.size() + path.size());
     EXPECT_NE(request.find(host + "\r\nConnection"), std::string::npos);
 }
+
+TEST(HttpRequest, IpV6LiteralHostInBrackets)
+{
+    const struct {
+        const char* host;
+        const char* line;
+    } rows[] = {
+        {"::1", "Host: [::1]\r\n"},
+        {"[::1]", "Host: [::1]\r\n"},
+        {"2001:db8::7", "Host: [2001:db8::7]\r\n"},
+        {"fe80::1", "Host: [fe80::1]\r\n"},
+        {"::ffff:127.0.0.1", "Host: [::ffff:127.0.0.1]\r\n"},
+        // Not IPv6 literals: sent exactly as written.
+        {"127.0.0.1", "Host: 127.0.0.1\r\n"},
+        {"beef", "Host: beef\r\n"},
+        {"a:b", "Host: a:b\r\n"},             // one colon
+        {"cafe::g", "Host: cafe::g\r\n"},     // g is no hex digit
+        {"[::1", "Host: [::1\r\n"},           // unbalanced bracket
+    };
+    for (const auto& row : rows) {
+        const std::string request = ComposeRequest(row.host, "/p");
+        EXPECT_NE(request.find(std::string("\r\n") + row.line), std::string::npos) << row.host << ": " << request;
+    }
+}

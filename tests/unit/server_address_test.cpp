@@ -66,3 +66,13 @@ TEST(ServerAddress, UsableNeedsHostAndNonZeroPort)
     EXPECT_FALSE(IsUsableAddress(ParseServerAddress("h\n0\n")));
     EXPECT_FALSE(IsUsableAddress(ParseServerAddress("\n80\n")));
 }
+
+TEST(ServerAddress, IpV6LiteralLookedUpWithoutBrackets)
+{
+    EXPECT_EQ(HostForLookup("[::1]"), "::1");
+    EXPECT_EQ(HostForLookup("::1"), "::1");
+    EXPECT_EQ(HostForLookup("[2001:db8::7]"), "2001:db8::7");
+    // Brackets around anything else are the host's own bytes: they stay.
+    EXPECT_EQ(HostForLookup("[updates.example.com]"), "[updates.example.com]");
+    EXPECT_EQ(HostForLookup("updates.example.com"), "updates.example.com");
+}

@@ -1,0 +1,224 @@
+"""The record named by URL in config.dat, fetched through WinHTTP (nginx with
+TLS, the tests' own authority trusted in the prefix only), package paths on
+the record's URL, malformed record URLs, and the two-line form against a
+server that listens on IPv6 only. config.dat is written by RenewerPublish
+config, as a publisher writes it."""
+import os
+import time
+
+from cdn_cases import served, url_record
+from game import Game
+from network_cases import www_folder
+from nginx_server import CuttingProxy, Nginx
+from renewer_cases import (CONFIG_FAILED, PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal,
+                           expect_failure, expect_updated, request_bytes)
+from scripted_server import ScriptedServer, ok
+from signing_cases import publisher, replace_value, stamp, tool, tool_keys, tool_record, win
+from tls_certs import test_certificates
+
+# Where the CDN keeps the record: not at the two-line form's fixed path.
+RECORD_PATH = "/kestrova/remoteLauncherVersion.config"
+CURRENT = b"latestVersion=1.0.3\r\nremoteLatestLauncherUrl=/launcher/setup.exe\r\n"
+
+
+def record_site(ctx, record):
+    """nginx serving `record` at RECORD_PATH and the package at PACKAGE_PATH:
+    plain http on `port`; https on tls_ports[0] with a certificate the prefix
+    trusts, on tls_ports[1] with a self-signed one."""
+    certificates = test_certificates(ctx)
+    www = www_folder(ctx, "www-record-url", PACKAGE, b"")
+    os.makedirs(os.path.join(www, "kestrova"))
+    with open(os.path.join(www, RECORD_PATH.lstrip("/")), "wb") as f:
+        f.write(record)
+    return Nginx(ctx.state_dir, www, tls=[certificates["localhost"], certificates["self"]])
+
+
+def configured(ctx, name, *options, version=b"1.0.3"):
+    """A game folder whose config.dat RenewerPublish config wrote."""
+    game = Game(ctx, name, port=None, version=version)
+    tool(ctx, ["config", win(game.path("Bin/config.dat"))] + list(options), game.root, name + ": config")
+    return game
+
+
+def url_game(ctx, name, url, version=b"1.0.3"):
+    return configured(ctx, name, "--record-url", url, version=version)
+
+
+def expect_current(game, result, what):
+    """The launcher started, nothing shown, nothing written."""
+    expect_equal(result.code, 0, what + ": exit code")
+    expect_equal(result.trace.console_opened, 0, what + ": consoles opened")
+    expect_equal(len(game.launcher_starts()), 1, what + ": launcher starts")
+    expect_equal(game.installer_starts(expect=False), [], what + ": Installer starts")
+    expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", what + ": version file")
+
+
+def expect_config_refused(game, result, what, reason, files):
+    """Configuration-failed for `reason`, tried once, the folder as it was."""
+    expect_failure(game, result, CONFIG_FAILED, what, "config", reason)
+    expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
+    expect_equal([d.split(": ")[1] for d in result.trace.diagnoses], ["config"], what + ": diagnoses")
+    expect_equal(game.files(), files, what + ": files")
+    expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", what + ": version file")
+
+
+@case
+def record_url_over_https(ctx):
+    with record_site(ctx, url_record(PACKAGE_PATH, named=True)) as nginx:
+        url = "https://localhost:%d%s" % (nginx.tls_port, RECORD_PATH)
+        game = url_game(ctx, "record-https", url)
+        expect_equal(game.read("Bin/config.dat"), url.encode() + b"\r\n", "config.dat")
+        result = game.run()
+    expect_updated(game, None, result, b"1.0.4", "record over https")
+    # The package path names the record's scheme, host and port: over TLS
+    # too (a plain request to the TLS port would be answered 400).
+    expect_equal(served(nginx), [(RECORD_PATH, "-", "200"), (PACKAGE_PATH, "-", "200")], "requests")
+
+
+@case
+def record_url_current_starts_the_launcher_at_once(ctx):
+    # WinHTTP loads user32: with WinExec, Renewer would wait for the launcher
+    # to go input-idle, which this windowless one never does (about 30 s
+    # under Wine). The launcher holds until the case lets it go.
+    with record_site(ctx, CURRENT) as nginx:
+        game = url_game(ctx, "record-https-current", "https://localhost:%d%s" % (nginx.tls_port, RECORD_PATH))
+        launcher = game.path("Bin/Portico.exe")
+        ctx.standin(launcher, "hold")
+        open(launcher + ".hold", "w").close()
+        try:
+            began = time.monotonic()
+            result = game.run()
+            took = time.monotonic() - began
+            expect_current(game, result, "current over https")
+            expect(os.path.exists(launcher + ".hold") and took < 20,
+                   "Renewer ended %.1f s after its start, not right after starting the launcher" % took)
+        finally:
+            os.remove(launcher + ".hold")
+    expect_equal(result.trace.writes, [], "console text")
+    expect_equal(served(nginx), [(RECORD_PATH, "-", "200")], "requests")
+
+
+@case
+def record_url_redirects(ctx):
+    nginx = record_site(ctx, CURRENT)
+    https_record = "https://localhost:%d%s" % (nginx.tls_port, RECORD_PATH)
+    nginx.locations = ("location = /moved { return 301 %s; }\n"
+                       "location = /to-http { return 302 http://localhost:%d%s; }\n"
+                       % (https_record, nginx.port, RECORD_PATH))
+    with nginx:
+        game = url_game(ctx, "record-redirected", "http://localhost:%d/moved" % nginx.port)
+        expect_current(game, game.run(), "http to https")
+        expect_equal(served(nginx), [("/moved", "-", "301"), (RECORD_PATH, "-", "200")], "followed")
+
+        game = url_game(ctx, "record-to-http", "https://localhost:%d/to-http" % nginx.tls_port)
+        files = game.files()
+        expect_config_refused(game, game.run(), "https to http", "redirect-to-http", files)
+        expect_equal(served(nginx)[2:], [("/to-http", "-", "302")], "https to http: requests")
+
+
+@case
+def record_url_certificate_untrusted(ctx):
+    # The proxy passes TLS through and counts the connections: a refused
+    # certificate is final, so there is one.
+    with record_site(ctx, CURRENT) as nginx, CuttingProxy(nginx.tls_ports[1], [], raw=True) as proxy:
+        game = url_game(ctx, "record-untrusted", "https://localhost:%d%s" % (proxy.port, RECORD_PATH))
+        files = game.files()
+        result = game.run()
+    expect_config_refused(game, result, "self-signed", "certificate-rejected", files)
+    expect_equal(len(proxy.body_sent), 1, "connections")
+    expect_equal(served(nginx), [], "requests")
+
+
+@case
+def record_url_signed_over_tls(ctx):
+    folder = ctx.fresh_dir("record-url-keys")
+    keys = tool_keys(ctx, folder, "publisher")
+    record = tool_record(ctx, folder, keys)
+    for what, served_record, reason in (("signed", record, None),
+                                        ("tampered", replace_value(record, "latestVersion", "1.0.5"),
+                                         "signature-invalid")):
+        with record_site(ctx, served_record) as nginx:
+            game = url_game(ctx, "record-url-signed", "https://localhost:%d%s" % (nginx.tls_port, RECORD_PATH))
+            stamp(ctx, game, keys.public)
+            result = game.run()
+        if reason is None:
+            expect_updated(game, None, result, b"1.0.4", what)
+        else:
+            expect_failure(game, result, CONFIG_FAILED, what, "signature", reason)
+            expect_equal(served(nginx), [(RECORD_PATH, "-", "200")], what + ": requests")
+            expect_equal(game.installer_starts(expect=False), [], what + ": Installer starts")
+
+
+@case
+def record_url_malformed(ctx):
+    # Written by hand (RenewerPublish refuses every one): configuration-failed
+    # before anything is asked for.
+    with ScriptedServer({VERSION_PATH: ok(CURRENT), "/r": ok(CURRENT)}) as server:
+        rows = [
+            ("another scheme", "ftp://127.0.0.1:%d/r" % server.port),
+            ("a host with a port", "localhost:%d" % server.port),
+            ("no host", "http:///r"),
+            ("port 0", "http://127.0.0.1:0/r"),
+            ("port 65536", "http://127.0.0.1:65536/r"),
+            ("a blank in the path", "http://127.0.0.1:%d/r x" % server.port),
+            ("an IPv6 literal", "http://[::1]:%d/r" % server.port),
+            ("longer than the field", "http://127.0.0.1:%d/r?" % server.port + "p" * 1024),
+        ]
+        for what, line in rows:
+            game = Game(ctx, "record-url-malformed", port=None)
+            game.write("Bin/config.dat", line.encode() + b"\r\n%d\r\n" % server.port)
+            files = game.files()
+            expect_config_refused(game, game.run(), what, "record-url-malformed", files)
+            code, _, err = publisher(ctx, ["config", win(game.path("Bin/other.dat")), "--record-url", line], game.root)
+            expect(code != 0 and game.read("Bin/other.dat") is None, what + ": RenewerPublish wrote %r" % err)
+    expect_equal(server.requests, [], "requests")
+
+
+@case
+def two_line_form_over_ipv6(ctx):
+    # The server listens on ::1 only; localhost names 127.0.0.1 here, so the
+    # config names the address itself, bare and in brackets.
+    for host in ("::1", "[::1]"):
+        record = url_record(PACKAGE_PATH) if host == "[::1]" else CURRENT
+        server = ScriptedServer({VERSION_PATH: ok(record), PACKAGE_PATH: ok(PACKAGE)}, host="::1")
+        game = configured(ctx, "ipv6", "--host", host, "--port", str(server.port))
+        expect_equal(game.read("Bin/config.dat"), b"%s\r\n%d\r\n" % (host.encode(), server.port), host + ": config")
+        with server:
+            result = game.run()
+        if host == "::1":
+            expect_current(game, result, host)
+            wanted = [request_bytes(VERSION_PATH, "[::1]")]
+        else:
+            # The package path on the record's server goes there the same way.
+            expect_updated(game, None, result, b"1.0.4", host)
+            wanted = [request_bytes(VERSION_PATH, "[::1]"), request_bytes(PACKAGE_PATH, "[::1]")]
+        expect_equal(server.requests, wanted, host + ": requests")
+
+
+@case
+def publisher_config_refusals(ctx):
+    folder = ctx.fresh_dir("publisher-config")
+    rows = [
+        # (what, arguments, exit code, what stderr must say)
+        ("neither form", [], 2, "either --record-url"),
+        ("both forms", ["--record-url", "https://h/r", "--host", "h", "--port", "80"], 2, "either --record-url"),
+        ("host without port", ["--host", "h"], 2, "either --record-url"),
+        ("not a URL", ["--record-url", "updates.example.com"], 1, "is no http:// or https:// URL"),
+        ("another scheme", ["--record-url", "ftp://h/r"], 1, "Renewer would refuse it"),
+        ("port 0", ["--host", "h", "--port", "0"], 1, "--port must be"),
+        ("port 65536", ["--host", "h", "--port", "65536"], 1, "--port must be"),
+        ("port in hex", ["--host", "h", "--port", "0x50"], 1, "--port must be"),
+        ("a URL as the host", ["--host", "https://h/r", "--port", "443"], 1, "give it with --record-url"),
+        ("a blank in the host", ["--host", "h ", "--port", "80"], 1, "--host must be"),
+    ]
+    target = os.path.join(folder, "config.dat")
+    for what, args, code, says in rows:
+        got, _, err = publisher(ctx, ["config", win(target)] + args, folder)
+        expect_equal(got, code, what + ": exit code (stderr: %s)" % err.strip())
+        expect(says in err, what + ": stderr %r" % err)
+        expect(not os.path.exists(target), what + ": config.dat written")
+    # Without a file named, Bin\config.dat of the current folder.
+    os.makedirs(os.path.join(folder, "Bin"))
+    tool(ctx, ["config", "--host", "updates.example.com", "--port", "8080"], folder, "default file")
+    with open(os.path.join(folder, "Bin", "config.dat"), "rb") as f:
+        expect_equal(f.read(), b"updates.example.com\r\n8080\r\n", "default file")

@@ -1,0 +1,142 @@
+// config.dat's two forms, and where a package path then points.
+#include "record_address.h"
+#include "text_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+RecordAddress Parse(const std::string& raw, Failure& failure)
+{
+    RecordAddress address = {};
+    failure = ParseRecordAddress(DecodeTextMode(raw), address);
+    return address;
+}
+
+}  // namespace
+
+TEST(RecordAddress, UrlOnTheFirstLine)
+{
+    const struct {
+        const char* raw;
+        const char* url;  // as fetched
+    } rows[] = {
+        {"https://cdn.example.com/kestrova/remoteLauncherVersion.config\r\n",
+         "https://cdn.example.com/kestrova/remoteLauncherVersion.config"},
+        {"HTTP://127.0.0.1:8080/r?x=1#frag", "http://127.0.0.1:8080/r?x=1"},
+        // A second line is not needed, and ignored when present.
+        {"https://cdn.example.com:8443/r\n80\n", "https://cdn.example.com:8443/r"},
+        {"https://cdn.example.com/r\nnot a port\n", "https://cdn.example.com/r"},
+        {"https://host", "https://host/"},
+    };
+    for (const auto& row : rows) {
+        Failure failure;
+        const RecordAddress address = Parse(row.raw, failure);
+        EXPECT_FALSE(failure.failed()) << row.raw << ": " << DescribeFailure(failure);
+        EXPECT_TRUE(address.isUrl) << row.raw;
+        EXPECT_EQ(FormatUrl(address.url), row.url) << row.raw;
+    }
+}
+
+TEST(RecordAddress, MalformedUrlsAreRefused)
+{
+    const std::string longest = "https://h/" + std::string(1023 - 10, 'p');
+    const std::string tooLong = longest + "p";
+    const char* rows[] = {
+        "ftp://updates.example.com/remoteLauncherVersion.config\n",  // another scheme
+        "localhost:8080\n80\n",                                     // a scheme, not a host
+        "https:///remoteLauncherVersion.config\n",                  // no host
+        "https://\n",
+        "http:/host/r\n",
+        "http://host:0/r\n",
+        "http://host:65536/r\n",
+        "http://host:/r\n",
+        "http://[::1]:8080/r\n",                                    // no IPv6 literal in a URL
+        "http://host/a b\n",
+        "https://host/r\r80\r",                                     // CR alone ends no line
+        tooLong.c_str(),
+    };
+    for (const char* raw : rows) {
+        Failure failure;
+        Parse(raw, failure);
+        EXPECT_EQ(failure.reason, Reason::RecordUrlMalformed) << raw << ": " << ReasonName(failure.reason);
+    }
+    Failure failure;
+    EXPECT_TRUE(Parse(longest, failure).isUrl);
+    EXPECT_FALSE(failure.failed()) << DescribeFailure(failure);
+}
+
+TEST(RecordAddress, TwoLineFormAsBefore)
+{
+    const struct {
+        const char* raw;
+        const char* host;
+        int32_t port;
+        Reason reason;
+    } rows[] = {
+        {"updates.example.com\r\n80\r\n", "updates.example.com", 80, Reason::None},
+        {"::1\n8080\n", "::1", 8080, Reason::None},
+        {"[::1]\n8080\n", "[::1]", 8080, Reason::None},
+        {"fe80::1\n80\n", "fe80::1", 80, Reason::None},  // letters that could pass for a scheme
+        {"host\n0\n", "host", 0, Reason::ConfigUnusable},
+        {"\n80\n", "", 80, Reason::ConfigUnusable},
+        {"", "", 0, Reason::ConfigUnusable},
+        {"host", "host", 0, Reason::ConfigUnusable},
+    };
+    for (const auto& row : rows) {
+        Failure failure;
+        const RecordAddress address = Parse(row.raw, failure);
+        EXPECT_EQ(failure.reason, row.reason) << row.raw;
+        EXPECT_FALSE(address.isUrl) << row.raw;
+        EXPECT_STREQ(address.server.host, row.host) << row.raw;
+        EXPECT_EQ(address.server.port, row.port) << row.raw;
+    }
+}
+
+TEST(RecordAddress, PackagePathsResolveAgainstTheRecordUrl)
+{
+    Failure failure;
+    const RecordAddress record = Parse("https://cdn.example.com:8443/kestrova/remoteLauncherVersion.config?v=2", failure);
+    ASSERT_FALSE(failure.failed());
+    const struct {
+        const char* value;
+        Reason reason;
+        const char* url;
+    } rows[] = {
+        {"/launcher/setup.exe", Reason::None, "https://cdn.example.com:8443/launcher/setup.exe"},
+        {"launcher/1.0.4/setup.exe", Reason::None, "https://cdn.example.com:8443/kestrova/launcher/1.0.4/setup.exe"},
+        {"../other/setup.exe?sig=a", Reason::None, "https://cdn.example.com:8443/other/setup.exe?sig=a"},
+        // Absolute package URLs are as they were, whatever the record's.
+        {"http://other.example.com/setup.exe", Reason::None, "http://other.example.com/setup.exe"},
+        // A path that would name another host, no path at all, a byte no
+        // request line may hold.
+        {"//evil.example.com/setup.exe", Reason::UrlMalformed, ""},
+        {"", Reason::UrlMalformed, ""},
+        {"/launcher/set up.exe", Reason::UrlMalformed, ""},
+        {"ftp://host/setup.exe", Reason::UrlSchemeUnsupported, ""},
+    };
+    for (const auto& row : rows) {
+        PackageLocation location = {};
+        failure = LocatePackage(record, row.value, std::strlen(row.value), location);
+        EXPECT_EQ(failure.reason, row.reason) << row.value << ": " << ReasonName(failure.reason);
+        if (!failure.failed()) {
+            EXPECT_TRUE(location.absolute) << row.value;
+            EXPECT_EQ(FormatUrl(location.url), row.url) << row.value;
+        }
+    }
+}
+
+TEST(RecordAddress, PackagePathsOnTheTwoLineServerStayPaths)
+{
+    Failure failure;
+    const RecordAddress record = Parse("updates.example.com\n80\n", failure);
+    ASSERT_FALSE(failure.failed());
+    for (const char* value : {"/launcher/setup.exe", "//x", "", "setup.exe"}) {
+        PackageLocation location = {};
+        EXPECT_FALSE(LocatePackage(record, value, std::strlen(value), location).failed()) << value;
+        EXPECT_FALSE(location.absolute) << value;
+    }
+}
