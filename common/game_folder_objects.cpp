@@ -37,10 +37,9 @@ std::wstring GameFolderPath()
 }
 
 // File names are case-insensitive beyond ASCII too. The invariant locale's
-// upper case is kernel32's: CharUpperBuffW would load user32, and a process
-// with user32 loaded makes WinExec wait for the started program's input
-// idle, which a windowless Installer never reaches. Should the mapping fail,
-// the name still folds ASCII.
+// upper case is kernel32's: CharUpperBuffW would load user32 into every
+// program that shares this file, for nothing but a case mapping. Should the
+// mapping fail, the name still folds ASCII.
 std::wstring UpperCase(const std::wstring& text)
 {
     const int length = static_cast<int>(text.size());
