@@ -10,10 +10,11 @@ import time
 
 from concurrency_cases import start_renewer
 from game import Game
+from messages import BUILDING, CONFIG_FAILED, UPDATE_FAILED, VERIFYING
 from nginx_server import CuttingProxy, Nginx, free_port, wait_listening
-from renewer_cases import (CONFIG_FAILED, OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, UPDATE_FAILED, VERIFYING,
-                           BUILDING, VERSION_PATH, case, expect, expect_equal, expect_failure, expect_nothing_lost,
-                           expect_progress, expect_updated, failed_update_over_earlier_package, request_bytes)
+from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, VERSION_PATH, case, expect, expect_equal,
+                           expect_failure, expect_nothing_lost, expect_progress, expect_updated,
+                           failed_update_over_earlier_package, request_bytes)
 from scripted_server import Replies, ScriptedServer, ok
 
 PART = "tempKestrova2013New.exe.part"
