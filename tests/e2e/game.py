@@ -5,7 +5,7 @@ import shutil
 import subprocess
 import time
 
-from wine_env import ConsoleTrace
+from wine_env import WINE_OUTPUT_TIMEOUT, ConsoleTrace
 
 STANDIN_MARKER = b"\n#STANDIN-SCRIPT#\n"
 
@@ -159,12 +159,13 @@ class Game:
         """Where the last run's Wine trace is written, as it runs."""
         return os.path.join(self.root, "..", os.path.basename(self.root) + ".trace")
 
-    def run(self, lang="en_US.UTF-8", cwd=None):
+    def run(self, lang="en_US.UTF-8", cwd=None, timeout=WINE_OUTPUT_TIMEOUT):
         """Runs Renewer in the game folder (or in `cwd`, another view of it)."""
         trace = self.trace_path
         self.before_run = self.snapshot()
         env = {"STANDIN_LOG_DIR": "Z:" + self.log_dir.replace("/", "\\")} if self.log_dir else None
-        code = self.ctx.wine.run(["Renewer.exe"], cwd=cwd or self.root, lang=lang, trace_file=trace, env=env)
+        code = self.ctx.wine.run(["Renewer.exe"], cwd=cwd or self.root, lang=lang, trace_file=trace, env=env,
+                                 timeout=timeout)
         return RunResult(code, ConsoleTrace(trace))
 
     def launcher_starts(self, expect=True):
