@@ -130,14 +130,23 @@ def lock_renewer_while_installer_runs_package(ctx):
 @case
 def lock_handed_over_to_installer(ctx):
     # An Installer that is slow to take the folder: Renewer keeps it until
-    # Installer holds it, so a Renewer started right after finds it busy.
+    # Installer holds it, so by Renewer's exit Installer has left its mark,
+    # and a Renewer started then finds the folder busy.
     server = ScriptedServer({VERSION_PATH: ok(RECORD), PACKAGE_PATH: ok(PACKAGE)})
     game = Game(ctx, "handover", port=server.port, installer=False)
-    ctx.standin(game.path("Bin/Installer.exe"), "sleep 2000\nlockfolder\nsleep 3000")
-    with server:
-        update = run_renewer(game, "update")
-        right_after = run_renewer(game, "right-after")
+    installer = game.path("Bin/Installer.exe")
+    ctx.standin(installer, "sleep 1000\nlockfolder\nwrite Bin\\holds.txt yes\nhold")
+    open(installer + ".hold", "w").close()
+    try:
+        with server:
+            update = run_renewer(game, "update")
+            held_at_exit = game.read("Bin/holds.txt")
+            right_after = run_renewer(game, "right-after")
+    finally:
+        os.remove(installer + ".hold")
+        ctx.wine.wait_until_ended("Installer.exe")
     expect_updated(game, server, update, b"1.0.4", "update")
+    expect_equal(held_at_exit, b"yes", "Installer held the folder when Renewer exited")
     expect_stood_aside(right_after, "installer-running", "Renewer right after the update")
     expect_equal(game.launcher_starts(expect=False), [], "launcher starts")
 
@@ -148,6 +157,33 @@ def lock_handed_over_to_installer(ctx):
     with server:
         update = run_renewer(game, "update")
     expect_updated(game, server, update, b"1.0.4", "Installer that never holds the folder")
+
+
+@case
+def lock_handover_waits_5_s_at_most(ctx):
+    # An Installer that runs on but never takes the folder: Renewer waits for
+    # it 5 s and no longer, then ends as after any update, while that
+    # Installer still runs. The wait is counted from the package's request,
+    # which came before it began.
+    server = ScriptedServer({VERSION_PATH: ok(RECORD), PACKAGE_PATH: ok(PACKAGE)})
+    game = Game(ctx, "handover-capped", port=server.port, installer=False)
+    installer = game.path("Bin/Installer.exe")
+    ctx.standin(installer, "hold")
+    open(installer + ".hold", "w").close()
+    try:
+        with server:
+            update = run_renewer(game, "update")
+            ended = time.monotonic()
+        installer_ran_on = bool(ctx.wine.running("Installer.exe"))
+    finally:
+        os.remove(installer + ".hold")
+        ctx.wine.wait_until_ended("Installer.exe")
+    expect_updated(game, server, update, b"1.0.4", "capped hand-over")
+    expect(installer_ran_on, "Installer had ended before Renewer: the cap was not what ended the wait")
+    waited = ended - server.request_times[-1]
+    print("from the package's request to Renewer's end: %.1f s" % waited)
+    # A hang check above, not a speed test: the cap is 5 s, the rest is room.
+    expect(5.0 <= waited < 30.0, "Renewer ended %.1f s after the package's request" % waited)
 
 
 @case
