@@ -212,6 +212,49 @@ def lock_killed_renewer_does_not_block(ctx):
 
 
 @case
+def lock_one_folder_under_other_spellings(ctx):
+    # While a Renewer holds the folder (its record never comes), Renewers
+    # started in that folder through other spellings of it stand aside. A
+    # stand-in starts each with that spelling as its current directory, as a
+    # shortcut would; a probe started the same way shows the spelling arrived.
+    server = ScriptedServer({VERSION_PATH: [("hang", 60)], PACKAGE_PATH: ok(PACKAGE)})
+    game = Game(ctx, "lock-spellings", port=server.port)
+    folder = game.windows_path()
+    spellings = [
+        ("letter case", "startin", folder.upper()),
+        ("trailing backslash", "startin", folder + "\\"),
+        ("short 8.3 names", "startinshort", folder),
+    ]
+    ctx.standin(game.path("probe.exe"))
+    starters = []
+    for i, (_, command, spelling) in enumerate(spellings):
+        starters.append(game.path("starter-%d.exe" % i))
+        ctx.standin(starters[-1], "%s %s probe.exe\n%s %s Renewer.exe" % (command, spelling, command, spelling))
+    with server:
+        holder = start_renewer(game, "holder")
+        try:
+            deadline = time.time() + 30
+            while time.time() < deadline and not server.requests:
+                time.sleep(0.1)
+            expect_equal(len(server.requests), 1, "the holder's request")
+            results = [Started(ctx, starter, game.root, "lock-spellings-%d" % i).finish()
+                       for i, starter in enumerate(starters)]
+        finally:
+            holder.proc.kill()
+            holder.proc.wait()
+    probed = [line.split("\t")[2] for line in open(game.path("probe.exe.log"), encoding="utf-8").read().splitlines()]
+    expect_equal(len(probed), len(spellings), "probe starts")
+    for (what, _, spelling), starter, result, cwd in zip(spellings, starters, results, probed):
+        # The directory the starter named (the short one as Windows spells it)...
+        given = open(starter + ".log", encoding="utf-8").read().splitlines()[1].split(" ")[1]
+        expect(given == spelling if what != "short 8.3 names" else "~" in given, what + ": started in %r" % given)
+        # ... is the current directory the programs got, a trailing backslash aside.
+        expect_equal(cwd, given.rstrip("\\"), what + ": the probe's current directory")
+        expect_stood_aside(result, "renewer-running", what)
+    expect_equal(len(server.requests), 1, "requests")
+
+
+@case
 def lock_two_game_folders_side_by_side(ctx):
     servers = [ScriptedServer({VERSION_PATH: SLOW_RECORD, PACKAGE_PATH: ok(PACKAGE)}) for _ in range(2)]
     games = [Game(ctx, "side-by-side-%d" % i, port=server.port) for i, server in enumerate(servers)]
