@@ -42,7 +42,7 @@ def keep_partial(game, data, package=PACKAGE):
 
 def reset_after(body_bytes, content_length=True):
     head = b"HTTP/1.1 200 OK\r\n" + (b"Content-Length: %d\r\n" % len(PACKAGE) if content_length else b"") + b"\r\n"
-    return [("send", head + PACKAGE[:body_bytes]), ("sleep", 0.3), ("reset",)]
+    return [("send", head + PACKAGE[:body_bytes]), ("reset",)]
 
 
 def rest_from(offset, content_range=None):

@@ -425,7 +425,7 @@ FAILED_REPLIES = {
     "close inside the head": ([("send", b"HTTP/1.1 200 OK\r\nContent-Le")], "closed-before-head"),
     "lone LF line ends": ([("send", b"HTTP/1.1 200 OK\nContent-Length: 3\n\nabc")], "closed-before-head"),
     "reset mid-body": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + PACKAGE[:50000]),
-                        ("sleep", 0.3), ("reset",)], "connection-reset"),
+                        ("reset",)], "connection-reset"),
     "short Content-Length": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 300001\r\n\r\n" + PACKAGE)],
                              "closed-short"),
     "malformed Content-Length": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n\r\n" + PACKAGE)],

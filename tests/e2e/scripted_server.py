@@ -5,7 +5,9 @@ connection after the request head has arrived, or to `Replies([...])`, one
 list of steps for each request to that path in turn (the last one repeats):
     ("send", bytes)    write these bytes
     ("sleep", seconds)
-    ("reset",)         end with a TCP reset (RST) instead of a close
+    ("reset",)         end with a TCP reset (RST) instead of a close, once the
+                       client has read every byte sent (a reset throws away
+                       what the client's kernel still holds)
     ("hang", seconds)  keep the connection open without sending, then close
     ("refuse", seconds) stop listening for that long: connections are refused
 The connection is closed after the last step. Unknown paths get a 404.
@@ -16,6 +18,8 @@ import socket
 import struct
 import threading
 import time
+
+from tcp_table import wait_until_read
 
 
 def ok(body, content_length=True, status=b"200 OK", extra=b""):
@@ -151,6 +155,7 @@ class ScriptedServer:
                     elif step[0] == "refuse":
                         self._refuse_for(step[1])
                     elif step[0] == "reset":
+                        wait_until_read(conn)
                         conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                         return
                 conn.shutdown(socket.SHUT_WR)
