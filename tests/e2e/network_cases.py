@@ -204,9 +204,13 @@ def resumed_download_failing_its_check_is_fetched_again(ctx):
 
 @case
 def refused_connection_comes_back(ctx):
-    # The server stops listening right after the record: the package's first
-    # connection is refused, the second (after a pause of 1 s) accepted.
-    record_reply = [("refuse", 0.5)] + ok(RECORD)
+    # The server stops listening right after the record, and listens again
+    # once Renewer has written that the package's first connection was
+    # refused: the second, after a pause of at least 1 s, is accepted.
+    def first_refused():
+        with open(game.trace_path, "rb") as f:
+            return b"renewer: package attempt 1: connect-failed:" in f.read()
+    record_reply = [("refuse", first_refused)] + ok(RECORD)
     server = ScriptedServer({VERSION_PATH: record_reply, PACKAGE_PATH: ok(PACKAGE)})
     game = Game(ctx, "refused-comes-back", port=server.port)
     with server:

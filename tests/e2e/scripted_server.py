@@ -9,7 +9,9 @@ list of steps for each request to that path in turn (the last one repeats):
                        client has read every byte sent (a reset throws away
                        what the client's kernel still holds)
     ("hang", seconds)  keep the connection open without sending, then close
-    ("refuse", seconds) stop listening for that long: connections are refused
+    ("refuse", seconds) stop listening for that long: connections are refused;
+                       in place of seconds, a function: until it returns true
+                       (asked every 0.05 s, for at most 60 s)
 The connection is closed after the last step. Unknown paths get a 404.
 Every request's bytes are recorded, in arrival order, and when its head had
 arrived (time.monotonic(), in `request_times`).
@@ -86,7 +88,8 @@ class ScriptedServer:
         return [r.split(b" ")[1].decode("latin-1") if r.count(b" ") >= 2 else None for r in self.requests]
 
     def _refuse_for(self, seconds):
-        """Closes the listening socket and opens it again on the same port."""
+        """Closes the listening socket and opens it again on the same port
+        after `seconds`, or once `seconds()` is true."""
         self._listening.clear()
         # shutdown first: a close alone leaves the socket listening until the
         # accept blocked on it in the other thread returns, and connections
@@ -98,7 +101,12 @@ class ScriptedServer:
         self._sock.close()
 
         def reopen():
-            time.sleep(seconds)
+            if callable(seconds):
+                deadline = time.monotonic() + 60
+                while not seconds() and time.monotonic() < deadline:
+                    time.sleep(0.05)
+            else:
+                time.sleep(seconds)
             self._sock = listening_socket(self.port, self.host)
             self._listening.set()
         threading.Thread(target=reopen, daemon=True).start()
