@@ -11,8 +11,11 @@ from renewer_cases import (PACKAGE, PACKAGE_PATH, RECORD, VERSION_PATH, case, ex
 from scripted_server import ScriptedServer, ok
 from wine_env import ConsoleTrace
 
-# The record comes late, so that copies started together overlap.
-SLOW_RECORD = [("sleep", 3)] + ok(RECORD)
+
+def record_once(event):
+    """The record, sent once `event()` is true: copies started together
+    then overlap however slowly Wine starts them."""
+    return [("wait", event)] + ok(RECORD)
 
 
 class Started:
@@ -67,10 +70,13 @@ def expect_stood_aside(result, reason, what, program="renewer"):
 
 @case
 def lock_two_renewers_at_once(ctx):
-    server = ScriptedServer({VERSION_PATH: SLOW_RECORD, PACKAGE_PATH: ok(PACKAGE)})
+    # The record waits until one of the two has ended: the one that stood aside.
+    runs = []
+    server = ScriptedServer({VERSION_PATH: record_once(lambda: any(r.proc.poll() is not None for r in runs)),
+                             PACKAGE_PATH: ok(PACKAGE)})
     game = Game(ctx, "double-click", port=server.port)
     with server:
-        runs = [start_renewer(game, tag) for tag in ("first", "second")]
+        runs += [start_renewer(game, tag) for tag in ("first", "second")]
         results = [run.finish() for run in runs]
     report_requests("two Renewers in one folder", server)
     expect_equal(sorted(r.code for r in results), [0, 1], "exit codes")
@@ -82,7 +88,9 @@ def lock_two_renewers_at_once(ctx):
 
 @case
 def lock_two_installers_at_once(ctx):
-    root, package = installer_folder(ctx, "inst-twice", package_script="sleep 4000")
+    # The package runs until the case lets it end.
+    root, package = installer_folder(ctx, "inst-twice", package_script="hold")
+    open(package + ".hold", "w").close()
     installer = os.path.join(root, "Bin", "Installer.exe")
     runs = [Started(ctx, installer, root, "inst-twice-" + tag) for tag in ("first", "second")]
     try:
@@ -90,6 +98,7 @@ def lock_two_installers_at_once(ctx):
         first = first_to_end(runs)
         package_present = os.path.exists(package)
     finally:
+        os.remove(package + ".hold")
         results = [run.finish() for run in runs]
     bystander = results[runs.index(first)]
     worker = results[1 - runs.index(first)]
@@ -103,15 +112,21 @@ def lock_two_installers_at_once(ctx):
 
 @case
 def lock_renewer_while_installer_runs_package(ctx):
-    # A package that works for a few seconds, then puts the new launcher in place.
-    game, server = game_with_real_installer(ctx, "installing", "sleep 4000\ncopyself Bin\\Portico.exe new")
+    # A package that works until the case lets it go on, then puts the new
+    # launcher in place.
+    game, server = game_with_real_installer(ctx, "installing", "hold\ncopyself Bin\\Portico.exe new")
+    hold = game.path(PACKAGE_NAME + ".hold")
+    open(hold, "w").close()
     with server:
-        update = run_renewer(game, "update")
-        expect_equal(update.code, 0, "update: exit code")
-        # The version is recorded already, so without the lock this run would
-        # start the old launcher in the middle of its replacement.
-        during = run_renewer(game, "during")
-        expect(game.read(PACKAGE_NAME) is not None, "the package had ended before the second run")
+        try:
+            update = run_renewer(game, "update")
+            expect_equal(update.code, 0, "update: exit code")
+            # The version is recorded already, so without the lock this run would
+            # start the old launcher in the middle of its replacement.
+            during = run_renewer(game, "during")
+            expect(game.read(PACKAGE_NAME) is not None, "the package had ended before the second run")
+        finally:
+            os.remove(hold)
         report_requests("a Renewer while Installer runs the package", server)
         expect_equal(len(server.requests), 2, "requests after the run during the install")
         deadline = time.time() + 30
@@ -256,7 +271,10 @@ def lock_one_folder_under_other_spellings(ctx):
 
 @case
 def lock_two_game_folders_side_by_side(ctx):
-    servers = [ScriptedServer({VERSION_PATH: SLOW_RECORD, PACKAGE_PATH: ok(PACKAGE)}) for _ in range(2)]
+    # Each record waits until both folders have asked for theirs.
+    servers = []
+    both_asked = lambda: all(server.requests for server in servers)  # noqa: E731
+    servers += [ScriptedServer({VERSION_PATH: record_once(both_asked), PACKAGE_PATH: ok(PACKAGE)}) for _ in range(2)]
     games = [Game(ctx, "side-by-side-%d" % i, port=server.port) for i, server in enumerate(servers)]
     with servers[0], servers[1]:
         runs = [start_renewer(game, "run") for game in games]

@@ -5,6 +5,7 @@ connection after the request head has arrived, or to `Replies([...])`, one
 list of steps for each request to that path in turn (the last one repeats):
     ("send", bytes)    write these bytes
     ("sleep", seconds)
+    ("wait", function) until it returns true (asked every 0.05 s, for at most 60 s)
     ("reset",)         end with a TCP reset (RST) instead of a close, once the
                        client has read every byte sent (a reset throws away
                        what the client's kernel still holds)
@@ -158,6 +159,10 @@ class ScriptedServer:
                         conn.sendall(step[1])
                     elif step[0] == "sleep":
                         time.sleep(step[1])
+                    elif step[0] == "wait":
+                        deadline = time.monotonic() + 60
+                        while not step[1]() and time.monotonic() < deadline:
+                            time.sleep(0.05)
                     elif step[0] == "hang":
                         self._stop.wait(step[1])
                     elif step[0] == "refuse":
