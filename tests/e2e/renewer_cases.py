@@ -248,7 +248,7 @@ def record_version_with_control_byte(ctx):
         expect_failure(game, result, CONFIG_FAILED, what, "config", "version-control-byte")
         expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
         expect_equal(server.requests, [request_bytes(VERSION_PATH)], what + ": requests")
-        expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", what + ": version file")
+        expect_folder_unchanged(game, what)
         expect_equal(game.installer_starts(expect=False), [], what + ": Installer starts")
 
 
@@ -274,7 +274,7 @@ def nothing_to_fetch(ctx):
     expect_failure(game, result, UPDATE_FAILED, "nothing to fetch", "record", "nothing-to-fetch")
     expect_equal(result.trace.writes, [UPDATE_FAILED], "console text")
     expect_equal(server.requests, [request_bytes(VERSION_PATH)], "requests")
-    expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", "version file")
+    expect_folder_unchanged(game, "nothing to fetch")
 
 
 @case
@@ -286,8 +286,7 @@ def fetch_failed(ctx):
     expect_equal(result.trace.writes, [VERIFYING, BUILDING, UPDATE_FAILED], "console text")
     expect_equal(server.requests, [request_bytes(VERSION_PATH), request_bytes(PACKAGE_PATH)], "requests")
     expect_equal(game.installer_starts(expect=False), [], "Installer starts")
-    expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", "version file")
-    expect_equal(game.read("tempKestrova2013New.exe"), None, "package file")
+    expect_folder_unchanged(game, "fetch failed")
 
 
 @case
