@@ -36,6 +36,7 @@ class Started:
 
 
 def start_renewer(game, tag):
+    game.before_run = game.snapshot()  # as Game.run does
     return Started(game.ctx, "Renewer.exe", game.root, os.path.basename(game.root) + "-" + tag)
 
 

@@ -180,6 +180,8 @@ class Game:
     def changed_files(self, before=None):
         """What changed in the folder since `before`, by default since the
         last run began."""
+        if before is None and self.before_run is None:
+            raise AssertionError("no snapshot to compare the folder with: no run began")
         return changed_files(self.before_run if before is None else before, self.snapshot())
 
     def files(self):
