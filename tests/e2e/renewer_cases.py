@@ -25,6 +25,11 @@ def case(fn):
     return fn
 
 
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def expect(cond, what):
     if not cond:
         raise AssertionError(what)
@@ -394,8 +399,8 @@ def key_wait_holds_the_console(ctx):
     proc = ctx.wine.start(["Renewer.exe"], cwd=game.root, stdin=subprocess.PIPE, trace_file=game.trace_path)
     try:
         deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and proc.poll() is None and b"Press any key" not in open(
-                game.trace_path, "rb").read():
+        while time.monotonic() < deadline and proc.poll() is None and b"Press any key" not in read_file(
+                game.trace_path):
             time.sleep(0.1)
         prompted = ConsoleTrace(game.trace_path)
         expect(any("Press any key" in w for w in prompted.other_writes), "no pause prompt within 60 s")
