@@ -120,13 +120,17 @@ class WineEnv:
                     if ("WINEPREFIX=" + self.prefix).encode() not in f.read().split(b"\0"):
                         continue
                 with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    command = f.read().split(b"\0")[0].decode("utf-8", "replace").strip()
+                    args = f.read().decode("utf-8", "replace").split("\0")
             except OSError:
                 continue
-            # Wine shows the Windows command line, padded with blanks.
-            program = command[1:].split('"')[0] if command.startswith('"') else command.split(" ")[0]
-            if re.split(r"[\\/]", program)[-1].lower() == exe_name.lower():
-                pids.append(int(entry))
+            # Wine shows the Windows command line, padded with blanks; a
+            # process still starting shows the loader's arguments, the
+            # program's path among them.
+            for arg in (a.strip() for a in args):
+                program = arg[1:].split('"')[0] if arg.startswith('"') else arg.split(" ")[0]
+                if re.split(r"[\\/]", program)[-1].lower() == exe_name.lower():
+                    pids.append(int(entry))
+                    break
         return pids
 
     def wait_until_ended(self, exe_name, timeout=60.0):
