@@ -23,6 +23,7 @@ import time
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
+import messages  # noqa: E402
 from game import STANDIN_MARKER, started_records  # noqa: E402
 from wine_env import ConsoleTrace, WineEnv  # noqa: E402
 
@@ -47,9 +48,10 @@ LANG = "zh_CN.UTF-8"
 PACKAGE_PADDING = 64 << 20
 PACKAGE_SCRIPT = "tag package\nwrite Bin\\installed.txt Kestrova launcher 1.0.4\ncopyself Bin\\Portico.exe new\n"
 
-VERIFYING = "正在验证来源...^_^"
-BUILDING = "正在构建星系,请稍等...^_^"
-DOWNLOADED = "已经下载 "
+# The console texts as the screen shows them: without their line ends.
+VERIFYING = messages.VERIFYING.rstrip("\n")
+BUILDING = messages.BUILDING.rstrip("\n")
+DOWNLOADED = messages.DOWNLOADED.lstrip("\r")
 # DOWNLOADED as Wine's +console trace spells it: UTF-16 units as \XXXX.
 TRACED_PROGRESS = re.compile(
     re.escape("".join("\\%04x" % ord(c) if ord(c) > 127 else c for c in DOWNLOADED).encode()) + rb"(\d+)%")
@@ -422,7 +424,7 @@ def demo():
     check(code == 1, "Renewer's run with a tampered record ended with exit code %d" % code)
     check(trace.last_diagnosis("renewer") == ("renewer", "signature", "signature-invalid"),
           "Renewer did not refuse the tampered record for its signature")
-    check(len(started_records(os.path.join(GAME, "Bin", "Portico.exe"), expect=False)) == 1,
+    check(len(started_records(os.path.join(GAME, "Bin", "Portico.exe"), expect=False, wine=wine)) == 1,
           "the launcher was started on a record that does not verify")
     server.terminate()
     server.wait()

@@ -6,11 +6,11 @@ import hashlib
 import os
 
 from game import Game
+from messages import UPDATE_FAILED
 from network_cases import www_folder
 from nginx_server import CuttingProxy, Nginx
-from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, UPDATE_FAILED, VERSION_PATH, case, expect,
-                           expect_equal, expect_failure, expect_nothing_lost, expect_progress, expect_updated,
-                           request_bytes)
+from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal, expect_failure,
+                           expect_nothing_lost, expect_progress, expect_updated, request_bytes)
 from scripted_server import Replies, ScriptedServer, ok
 from signing_cases import stamp, tool_keys, tool_record
 from tls_certs import test_certificates

@@ -11,8 +11,11 @@ from renewer_cases import (PACKAGE, PACKAGE_PATH, RECORD, VERSION_PATH, case, ex
 from scripted_server import ScriptedServer, ok
 from wine_env import ConsoleTrace
 
-# The record comes late, so that copies started together overlap.
-SLOW_RECORD = [("sleep", 3)] + ok(RECORD)
+
+def record_once(event):
+    """The record, sent once `event()` is true: copies started together
+    then overlap however slowly Wine starts them."""
+    return [("wait", event)] + ok(RECORD)
 
 
 class Started:
@@ -33,6 +36,7 @@ class Started:
 
 
 def start_renewer(game, tag):
+    game.before_run = game.snapshot()  # as Game.run does
     return Started(game.ctx, "Renewer.exe", game.root, os.path.basename(game.root) + "-" + tag)
 
 
@@ -67,10 +71,13 @@ def expect_stood_aside(result, reason, what, program="renewer"):
 
 @case
 def lock_two_renewers_at_once(ctx):
-    server = ScriptedServer({VERSION_PATH: SLOW_RECORD, PACKAGE_PATH: ok(PACKAGE)})
+    # The record waits until one of the two has ended: the one that stood aside.
+    runs = []
+    server = ScriptedServer({VERSION_PATH: record_once(lambda: any(r.proc.poll() is not None for r in runs)),
+                             PACKAGE_PATH: ok(PACKAGE)})
     game = Game(ctx, "double-click", port=server.port)
     with server:
-        runs = [start_renewer(game, tag) for tag in ("first", "second")]
+        runs += [start_renewer(game, tag) for tag in ("first", "second")]
         results = [run.finish() for run in runs]
     report_requests("two Renewers in one folder", server)
     expect_equal(sorted(r.code for r in results), [0, 1], "exit codes")
@@ -82,7 +89,9 @@ def lock_two_renewers_at_once(ctx):
 
 @case
 def lock_two_installers_at_once(ctx):
-    root, package = installer_folder(ctx, "inst-twice", package_script="sleep 4000")
+    # The package runs until the case lets it end.
+    root, package = installer_folder(ctx, "inst-twice", package_script="hold")
+    open(package + ".hold", "w").close()
     installer = os.path.join(root, "Bin", "Installer.exe")
     runs = [Started(ctx, installer, root, "inst-twice-" + tag) for tag in ("first", "second")]
     try:
@@ -90,6 +99,7 @@ def lock_two_installers_at_once(ctx):
         first = first_to_end(runs)
         package_present = os.path.exists(package)
     finally:
+        os.remove(package + ".hold")
         results = [run.finish() for run in runs]
     bystander = results[runs.index(first)]
     worker = results[1 - runs.index(first)]
@@ -103,15 +113,21 @@ def lock_two_installers_at_once(ctx):
 
 @case
 def lock_renewer_while_installer_runs_package(ctx):
-    # A package that works for a few seconds, then puts the new launcher in place.
-    game, server = game_with_real_installer(ctx, "installing", "sleep 4000\ncopyself Bin\\Portico.exe new")
+    # A package that works until the case lets it go on, then puts the new
+    # launcher in place.
+    game, server = game_with_real_installer(ctx, "installing", "hold\ncopyself Bin\\Portico.exe new")
+    hold = game.path(PACKAGE_NAME + ".hold")
+    open(hold, "w").close()
     with server:
-        update = run_renewer(game, "update")
-        expect_equal(update.code, 0, "update: exit code")
-        # The version is recorded already, so without the lock this run would
-        # start the old launcher in the middle of its replacement.
-        during = run_renewer(game, "during")
-        expect(game.read(PACKAGE_NAME) is not None, "the package had ended before the second run")
+        try:
+            update = run_renewer(game, "update")
+            expect_equal(update.code, 0, "update: exit code")
+            # The version is recorded already, so without the lock this run would
+            # start the old launcher in the middle of its replacement.
+            during = run_renewer(game, "during")
+            expect(game.read(PACKAGE_NAME) is not None, "the package had ended before the second run")
+        finally:
+            os.remove(hold)
         report_requests("a Renewer while Installer runs the package", server)
         expect_equal(len(server.requests), 2, "requests after the run during the install")
         deadline = time.time() + 30
@@ -130,14 +146,23 @@ def lock_renewer_while_installer_runs_package(ctx):
 @case
 def lock_handed_over_to_installer(ctx):
     # An Installer that is slow to take the folder: Renewer keeps it until
-    # Installer holds it, so a Renewer started right after finds it busy.
+    # Installer holds it, so by Renewer's exit Installer has left its mark,
+    # and a Renewer started then finds the folder busy.
     server = ScriptedServer({VERSION_PATH: ok(RECORD), PACKAGE_PATH: ok(PACKAGE)})
     game = Game(ctx, "handover", port=server.port, installer=False)
-    ctx.standin(game.path("Bin/Installer.exe"), "sleep 2000\nlockfolder\nsleep 3000")
-    with server:
-        update = run_renewer(game, "update")
-        right_after = run_renewer(game, "right-after")
+    installer = game.path("Bin/Installer.exe")
+    ctx.standin(installer, "sleep 1000\nlockfolder\nwrite Bin\\holds.txt yes\nhold")
+    open(installer + ".hold", "w").close()
+    try:
+        with server:
+            update = run_renewer(game, "update")
+            held_at_exit = game.read("Bin/holds.txt")
+            right_after = run_renewer(game, "right-after")
+    finally:
+        os.remove(installer + ".hold")
+        ctx.wine.wait_until_ended("Installer.exe")
     expect_updated(game, server, update, b"1.0.4", "update")
+    expect_equal(held_at_exit, b"yes", "Installer held the folder when Renewer exited")
     expect_stood_aside(right_after, "installer-running", "Renewer right after the update")
     expect_equal(game.launcher_starts(expect=False), [], "launcher starts")
 
@@ -148,6 +173,33 @@ def lock_handed_over_to_installer(ctx):
     with server:
         update = run_renewer(game, "update")
     expect_updated(game, server, update, b"1.0.4", "Installer that never holds the folder")
+
+
+@case
+def lock_handover_waits_5_s_at_most(ctx):
+    # An Installer that runs on but never takes the folder: Renewer waits for
+    # it 5 s and no longer, then ends as after any update, while that
+    # Installer still runs. The wait is counted from the package's request,
+    # which came before it began.
+    server = ScriptedServer({VERSION_PATH: ok(RECORD), PACKAGE_PATH: ok(PACKAGE)})
+    game = Game(ctx, "handover-capped", port=server.port, installer=False)
+    installer = game.path("Bin/Installer.exe")
+    ctx.standin(installer, "hold")
+    open(installer + ".hold", "w").close()
+    try:
+        with server:
+            update = run_renewer(game, "update")
+            ended = time.monotonic()
+        installer_ran_on = bool(ctx.wine.running("Installer.exe"))
+    finally:
+        os.remove(installer + ".hold")
+        ctx.wine.wait_until_ended("Installer.exe")
+    expect_updated(game, server, update, b"1.0.4", "capped hand-over")
+    expect(installer_ran_on, "Installer had ended before Renewer: the cap was not what ended the wait")
+    waited = ended - server.request_times[-1]
+    print("from the package's request to Renewer's end: %.1f s" % waited)
+    # A hang check above, not a speed test: the cap is 5 s, the rest is room.
+    expect(5.0 <= waited < 30.0, "Renewer ended %.1f s after the package's request" % waited)
 
 
 @case
@@ -176,8 +228,54 @@ def lock_killed_renewer_does_not_block(ctx):
 
 
 @case
+def lock_one_folder_under_other_spellings(ctx):
+    # While a Renewer holds the folder (its record never comes), Renewers
+    # started in that folder through other spellings of it stand aside. A
+    # stand-in starts each with that spelling as its current directory, as a
+    # shortcut would; a probe started the same way shows the spelling arrived.
+    server = ScriptedServer({VERSION_PATH: [("hang", 60)], PACKAGE_PATH: ok(PACKAGE)})
+    game = Game(ctx, "lock-spellings", port=server.port)
+    folder = game.windows_path()
+    spellings = [
+        ("letter case", "startin", folder.upper()),
+        ("trailing backslash", "startin", folder + "\\"),
+        ("short 8.3 names", "startinshort", folder),
+    ]
+    ctx.standin(game.path("probe.exe"))
+    starters = []
+    for i, (_, command, spelling) in enumerate(spellings):
+        starters.append(game.path("starter-%d.exe" % i))
+        ctx.standin(starters[-1], "%s %s probe.exe\n%s %s Renewer.exe" % (command, spelling, command, spelling))
+    with server:
+        holder = start_renewer(game, "holder")
+        try:
+            deadline = time.time() + 30
+            while time.time() < deadline and not server.requests:
+                time.sleep(0.1)
+            expect_equal(len(server.requests), 1, "the holder's request")
+            results = [Started(ctx, starter, game.root, "lock-spellings-%d" % i).finish()
+                       for i, starter in enumerate(starters)]
+        finally:
+            holder.proc.kill()
+            holder.proc.wait()
+    probed = [line.split("\t")[2] for line in open(game.path("probe.exe.log"), encoding="utf-8").read().splitlines()]
+    expect_equal(len(probed), len(spellings), "probe starts")
+    for (what, _, spelling), starter, result, cwd in zip(spellings, starters, results, probed):
+        # The directory the starter named (the short one as Windows spells it)...
+        given = open(starter + ".log", encoding="utf-8").read().splitlines()[1].split(" ")[1]
+        expect(given == spelling if what != "short 8.3 names" else "~" in given, what + ": started in %r" % given)
+        # ... is the current directory the programs got, a trailing backslash aside.
+        expect_equal(cwd, given.rstrip("\\"), what + ": the probe's current directory")
+        expect_stood_aside(result, "renewer-running", what)
+    expect_equal(len(server.requests), 1, "requests")
+
+
+@case
 def lock_two_game_folders_side_by_side(ctx):
-    servers = [ScriptedServer({VERSION_PATH: SLOW_RECORD, PACKAGE_PATH: ok(PACKAGE)}) for _ in range(2)]
+    # Each record waits until both folders have asked for theirs.
+    servers = []
+    both_asked = lambda: all(server.requests for server in servers)  # noqa: E731
+    servers += [ScriptedServer({VERSION_PATH: record_once(both_asked), PACKAGE_PATH: ok(PACKAGE)}) for _ in range(2)]
     games = [Game(ctx, "side-by-side-%d" % i, port=server.port) for i, server in enumerate(servers)]
     with servers[0], servers[1]:
         runs = [start_renewer(game, "run") for game in games]

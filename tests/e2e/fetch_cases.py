@@ -171,7 +171,7 @@ def fetch_winhttp_replies(ctx):
     body = PACKAGE[:200000]
     rows = [
         ("no length, ends at the close", ok(body, content_length=False), None),
-        ("reset without a length", [("send", b"HTTP/1.1 200 OK\r\n\r\n" + body), ("sleep", 0.3), ("reset",)],
+        ("reset without a length", [("send", b"HTTP/1.1 200 OK\r\n\r\n" + body), ("reset",)],
          "winhttp-receive-failed"),
         ("close inside the head", [("send", b"HTTP/1.1 200 OK\r\nContent-Le")], "closed-before-head"),
         ("short Content-Length", [("send", b"HTTP/1.1 200 OK\r\nContent-Length: 200001\r\n\r\n" + body)],

@@ -1,10 +1,11 @@
 """A fresh game folder for one case, and Renewer run in it."""
+import hashlib
 import os
 import shutil
 import subprocess
 import time
 
-from wine_env import ConsoleTrace
+from wine_env import WINE_OUTPUT_TIMEOUT, ConsoleTrace
 
 STANDIN_MARKER = b"\n#STANDIN-SCRIPT#\n"
 
@@ -74,22 +75,46 @@ class RunResult:
         self.trace = trace
 
 
-def started_records(exe_path, expect=True, timeout=15.0, log_dir=None):
+def started_records(exe_path, expect=True, timeout=15.0, log_dir=None, wine=None):
     """The stand-in's log records. Programs started by Renewer run on after it
-    exits, so a record is polled for; where none is expected, the wait is short
-    and fixed, long enough for a started program to have written its record.
-    `log_dir` is where the stand-ins log when it is not beside them."""
+    exits, so a record is polled for. Where none is expected, the runs that
+    could have started it have ended, so a program they started is in Wine's
+    process list already (`wine`'s): once no process of that name is left, a
+    start would have left its record. `log_dir` is where the stand-ins log
+    when it is not beside them."""
     log = exe_path + ".log" if log_dir is None else os.path.join(log_dir, os.path.basename(exe_path) + ".log")
-    deadline = time.time() + (timeout if expect else 1.5)
-    while time.time() < deadline:
-        if expect and os.path.exists(log):
-            break
-        time.sleep(0.1)
+    if expect:
+        deadline = time.time() + timeout
+        while time.time() < deadline and not os.path.exists(log):
+            time.sleep(0.1)
+    else:
+        wine.wait_until_ended(os.path.basename(exe_path))
     if not os.path.exists(log):
         return []
     time.sleep(0.1)
     with open(log, "rb") as f:
         return [line.split("\t") for line in f.read().decode("utf-8").splitlines()]
+
+
+def snapshot(root, skip=(".log", ".hold", ".release")):
+    """rel path -> (size, SHA-256) of every file under `root`, the stand-ins'
+    logs and control files left out."""
+    out = {}
+    for dirpath, _, names in os.walk(root):
+        for n in names:
+            path = os.path.join(dirpath, n)
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            if rel.endswith(skip):
+                continue
+            with open(path, "rb") as f:
+                data = f.read()
+            out[rel] = (len(data), hashlib.sha256(data).hexdigest())
+    return out
+
+
+def changed_files(before, after):
+    """The names added, removed or changed between two snapshots."""
+    return sorted(n for n in set(before) | set(after) if before.get(n) != after.get(n))
 
 
 class Game:
@@ -102,6 +127,7 @@ class Game:
         self.ctx = ctx
         self.root = ctx.fresh_dir(name)
         self.log_dir = None  # where the stand-ins log, when not beside themselves
+        self.before_run = None  # the folder's snapshot as the last run began
         self.bin = os.path.join(self.root, "Bin")
         os.makedirs(self.bin)
         shutil.copyfile(ctx.program(arch_exe), self.path("Renewer.exe"))
@@ -128,18 +154,35 @@ class Game:
         with open(p, "rb") as f:
             return f.read()
 
-    def run(self, lang="en_US.UTF-8", cwd=None):
+    @property
+    def trace_path(self):
+        """Where the last run's Wine trace is written, as it runs."""
+        return os.path.join(self.root, "..", os.path.basename(self.root) + ".trace")
+
+    def run(self, lang="en_US.UTF-8", cwd=None, timeout=WINE_OUTPUT_TIMEOUT):
         """Runs Renewer in the game folder (or in `cwd`, another view of it)."""
-        trace = os.path.join(self.root, "..", os.path.basename(self.root) + ".trace")
+        trace = self.trace_path
+        self.before_run = self.snapshot()
         env = {"STANDIN_LOG_DIR": "Z:" + self.log_dir.replace("/", "\\")} if self.log_dir else None
-        code = self.ctx.wine.run(["Renewer.exe"], cwd=cwd or self.root, lang=lang, trace_file=trace, env=env)
+        code = self.ctx.wine.run(["Renewer.exe"], cwd=cwd or self.root, lang=lang, trace_file=trace, env=env,
+                                 timeout=timeout)
         return RunResult(code, ConsoleTrace(trace))
 
     def launcher_starts(self, expect=True):
-        return started_records(self.path("Bin/Portico.exe"), expect, log_dir=self.log_dir)
+        return started_records(self.path("Bin/Portico.exe"), expect, log_dir=self.log_dir, wine=self.ctx.wine)
 
     def installer_starts(self, expect=True):
-        return started_records(self.path("Bin/Installer.exe"), expect, log_dir=self.log_dir)
+        return started_records(self.path("Bin/Installer.exe"), expect, log_dir=self.log_dir, wine=self.ctx.wine)
+
+    def snapshot(self):
+        return snapshot(self.root)
+
+    def changed_files(self, before=None):
+        """What changed in the folder since `before`, by default since the
+        last run began."""
+        if before is None and self.before_run is None:
+            raise AssertionError("no snapshot to compare the folder with: no run began")
+        return changed_files(self.before_run if before is None else before, self.snapshot())
 
     def files(self):
         """Every file in the game folder except the stand-ins' logs."""

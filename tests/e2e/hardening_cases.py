@@ -7,8 +7,9 @@ import subprocess
 import time
 
 from game import FileLock, Game
-from renewer_cases import (CONFIG_FAILED, OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, UPDATE_FAILED, VERSION_PATH, case, expect,
-                           expect_equal, expect_failure, expect_nothing_lost, expect_reason, expect_updated,
+from messages import CONFIG_FAILED, UPDATE_FAILED
+from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, VERSION_PATH, case, expect, expect_equal,
+                           expect_failure, expect_nothing_lost, expect_reason, expect_updated,
                            failed_update_over_earlier_package, request_bytes)
 from scripted_server import ScriptedServer, ok
 

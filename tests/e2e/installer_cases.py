@@ -48,7 +48,7 @@ def installer_without_package(ctx):
     expect_equal(run_installer(ctx, root, cwd=os.path.join(root, "Bin"), reason="package-blocked"), 1,
                  "exit code from Bin")
     expect(os.path.exists(package), "package deleted")
-    expect_equal(started_records(package, expect=False), [], "package started")
+    expect_equal(started_records(package, expect=False, wine=ctx.wine), [], "package started")
 
 
 @case
@@ -81,7 +81,7 @@ def installer_package_locked_by_another_process(ctx):
     with FileLock(ctx, root, PACKAGE_NAME):
         expect_equal(run_installer(ctx, root, reason="package-missing"), 1, "exit code")
     expect(os.path.exists(package), "package deleted")
-    expect_equal(started_records(package, expect=False), [], "package started")
+    expect_equal(started_records(package, expect=False, wine=ctx.wine), [], "package started")
 
 
 @case

@@ -4,17 +4,22 @@ connections, and with Python's http.server, which has none)."""
 import email.utils
 import hashlib
 import os
+import re
+import socket
 import subprocess
 import sys
+import threading
 import time
 
 from concurrency_cases import start_renewer
 from game import Game
+from messages import BUILDING, CONFIG_FAILED, UPDATE_FAILED, VERIFYING
 from nginx_server import CuttingProxy, Nginx, free_port, wait_listening
-from renewer_cases import (CONFIG_FAILED, OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, UPDATE_FAILED, VERIFYING,
-                           BUILDING, VERSION_PATH, case, expect, expect_equal, expect_failure, expect_nothing_lost,
-                           expect_progress, expect_updated, failed_update_over_earlier_package, request_bytes)
+from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, VERSION_PATH, case, expect, expect_equal,
+                           expect_failure, expect_folder_unchanged, expect_nothing_lost, expect_progress, expect_updated,
+                           failed_update_over_earlier_package, request_bytes)
 from scripted_server import Replies, ScriptedServer, ok
+from tcp_table import connecting_ports, listener_queue
 
 PART = "tempKestrova2013New.exe.part"
 NOTE = "tempKestrova2013New.exe.part.note"
@@ -37,7 +42,7 @@ def keep_partial(game, data, package=PACKAGE):
 
 def reset_after(body_bytes, content_length=True):
     head = b"HTTP/1.1 200 OK\r\n" + (b"Content-Length: %d\r\n" % len(PACKAGE) if content_length else b"") + b"\r\n"
-    return [("send", head + PACKAGE[:body_bytes]), ("sleep", 0.3), ("reset",)]
+    return [("send", head + PACKAGE[:body_bytes]), ("reset",)]
 
 
 def rest_from(offset, content_range=None):
@@ -199,9 +204,13 @@ def resumed_download_failing_its_check_is_fetched_again(ctx):
 
 @case
 def refused_connection_comes_back(ctx):
-    # The server stops listening right after the record: the package's first
-    # connection is refused, the second (after a pause of 1 s) accepted.
-    record_reply = [("refuse", 0.5)] + ok(RECORD)
+    # The server stops listening right after the record, and listens again
+    # once Renewer has written that the package's first connection was
+    # refused: the second, after a pause of at least 1 s, is accepted.
+    def first_refused():
+        with open(game.trace_path, "rb") as f:
+            return b"renewer: package attempt 1: connect-failed:" in f.read()
+    record_reply = [("refuse", first_refused)] + ok(RECORD)
     server = ScriptedServer({VERSION_PATH: record_reply, PACKAGE_PATH: ok(PACKAGE)})
     game = Game(ctx, "refused-comes-back", port=server.port)
     with server:
@@ -209,6 +218,84 @@ def refused_connection_comes_back(ctx):
     expect_updated(game, server, result, b"1.0.4", "comes back", diagnoses=["package attempt 1"])
     expect(result.trace.diagnoses[0].startswith("renewer: package attempt 1: connect-failed:"),
            "diagnosis %r" % result.trace.diagnoses)
+
+
+class FullListener:
+    """A port that listens but never accepts, its queue filled by connections
+    the test opened first: the kernel drops every further SYN, so a client's
+    connect is neither accepted nor refused. It waits, as on a server whose
+    backlog is full or behind a firewall that drops packets."""
+
+    def __enter__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(0)
+        self.port = self.sock.getsockname()[1]
+        self.fillers = []
+        while True:
+            waiting, backlog = listener_queue(self.port)
+            if waiting > backlog:
+                return self
+            expect(len(self.fillers) < 4, "the listener's queue does not fill: %r" % (listener_queue(self.port),))
+            self.fillers.append(socket.create_connection(("127.0.0.1", self.port), timeout=10))
+            deadline = time.monotonic() + 5
+            while listener_queue(self.port)[0] == waiting and time.monotonic() < deadline:
+                time.sleep(0.01)
+
+    def __exit__(self, *exc):
+        for sock in self.fillers + [self.sock]:
+            sock.close()
+
+
+class ConnectWatch:
+    """Records, from the kernel's table, the connections being set up to
+    `port`: their local ports in the order they appeared."""
+
+    def __init__(self, port):
+        self.port = port
+        self.seen = []
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+
+    def _watch(self):
+        while not self._stop.is_set():
+            for local in sorted(connecting_ports(self.port)):
+                if local not in self.seen:
+                    self.seen.append(local)
+            self._stop.wait(0.05)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join(5)
+
+
+@case
+def record_connect_bound_on_a_full_listener(ctx):
+    # Each of the record's four attempts waits on a connect that is neither
+    # accepted nor refused, and gives up at the 15 s bound (as Renewer's own
+    # clock counts it); then configuration-failed, for that reason.
+    with FullListener() as listener, ConnectWatch(listener.port) as watch:
+        game = Game(ctx, "connect-bound", port=listener.port)
+        # 4 x 15 s and pauses of at most 10.5 s: a hang check, with room.
+        result = game.run(timeout=200)
+    expect_failure(game, result, CONFIG_FAILED, "connect bound", "config", "connect-timed-out")
+    expect_equal(result.trace.writes, [CONFIG_FAILED], "console text")
+    renewer = [d.split(": ", 3) for d in result.trace.diagnoses if d.startswith("renewer: ")]
+    expect_equal([d[1:3] for d in renewer],
+                 [["record attempt %d" % n, "connect-timed-out"] for n in (1, 2, 3)] + [["config", "connect-timed-out"]],
+                 "diagnoses")
+    waited = [re.fullmatch(r"no connection within (\d+) ms", d[3]) for d in renewer]
+    expect(all(waited), "diagnoses %r" % renewer)
+    waited = [int(m.group(1)) for m in waited]
+    print("connect waits (ms): %r" % waited)
+    expect(all(14900 <= ms <= 20000 for ms in waited), "connect waits %r ms, wanted 15000 each" % waited)
+    # The kernel saw four connections set up, none of them completed.
+    expect_equal(len(watch.seen), 4, "connections attempted")
+    expect_folder_unchanged(game, "connect bound")
 
 
 @case

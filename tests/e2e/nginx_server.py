@@ -16,6 +16,7 @@ import threading
 import time
 
 from scripted_server import listening_socket
+from tcp_table import wait_until_read
 
 NGINX = shutil.which("nginx") or "/usr/sbin/nginx"
 
@@ -202,7 +203,7 @@ class CuttingProxy:
                     client.sendall(chunk[:cut - body_sent])
                     body_sent = cut
                     self.body_sent[number] = body_sent
-                    time.sleep(0.3)  # let the client read what it was sent before the reset
+                    wait_until_read(client)  # a reset throws away what the client has not read
                     client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                     client.close()
                     upstream.close()
@@ -239,7 +240,7 @@ class CuttingProxy:
                     if cut is not None and sent + len(chunk) >= cut:
                         client.sendall(chunk[:cut - sent])
                         self.body_sent[number] = cut
-                        time.sleep(0.3)  # let the client read what it was sent before the reset
+                        wait_until_read(client)  # a reset throws away what the client has not read
                         client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                         return
                     client.sendall(chunk)

@@ -8,10 +8,11 @@ import time
 
 from cdn_cases import served, url_record
 from game import Game
+from messages import CONFIG_FAILED
 from network_cases import www_folder
 from nginx_server import CuttingProxy, Nginx
-from renewer_cases import (CONFIG_FAILED, PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal,
-                           expect_failure, expect_updated, request_bytes)
+from renewer_cases import (PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal, expect_failure,
+                           expect_folder_unchanged, expect_updated, request_bytes)
 from scripted_server import ScriptedServer, ok
 from signing_cases import publisher, replace_value, stamp, tool, tool_keys, tool_record, win
 from tls_certs import test_certificates
@@ -50,16 +51,15 @@ def expect_current(game, result, what):
     expect_equal(result.trace.console_opened, 0, what + ": consoles opened")
     expect_equal(len(game.launcher_starts()), 1, what + ": launcher starts")
     expect_equal(game.installer_starts(expect=False), [], what + ": Installer starts")
-    expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", what + ": version file")
+    expect_folder_unchanged(game, what)
 
 
-def expect_config_refused(game, result, what, reason, files):
+def expect_config_refused(game, result, what, reason):
     """Configuration-failed for `reason`, tried once, the folder as it was."""
     expect_failure(game, result, CONFIG_FAILED, what, "config", reason)
     expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
     expect_equal([d.split(": ")[1] for d in result.trace.diagnoses], ["config"], what + ": diagnoses")
-    expect_equal(game.files(), files, what + ": files")
-    expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", what + ": version file")
+    expect_folder_unchanged(game, what)
 
 
 @case
@@ -111,8 +111,7 @@ def record_url_redirects(ctx):
         expect_equal(served(nginx), [("/moved", "-", "301"), (RECORD_PATH, "-", "200")], "followed")
 
         game = url_game(ctx, "record-to-http", "https://localhost:%d/to-http" % nginx.tls_port)
-        files = game.files()
-        expect_config_refused(game, game.run(), "https to http", "redirect-to-http", files)
+        expect_config_refused(game, game.run(), "https to http", "redirect-to-http")
         expect_equal(served(nginx)[2:], [("/to-http", "-", "302")], "https to http: requests")
 
 
@@ -122,9 +121,8 @@ def record_url_certificate_untrusted(ctx):
     # certificate is final, so there is one.
     with record_site(ctx, CURRENT) as nginx, CuttingProxy(nginx.tls_ports[1], [], raw=True) as proxy:
         game = url_game(ctx, "record-untrusted", "https://localhost:%d%s" % (proxy.port, RECORD_PATH))
-        files = game.files()
         result = game.run()
-    expect_config_refused(game, result, "self-signed", "certificate-rejected", files)
+    expect_config_refused(game, result, "self-signed", "certificate-rejected")
     expect_equal(len(proxy.body_sent), 1, "connections")
     expect_equal(served(nginx), [], "requests")
 
@@ -167,8 +165,7 @@ def record_url_malformed(ctx):
         for what, line in rows:
             game = Game(ctx, "record-url-malformed", port=None)
             game.write("Bin/config.dat", line.encode() + b"\r\n%d\r\n" % server.port)
-            files = game.files()
-            expect_config_refused(game, game.run(), what, "record-url-malformed", files)
+            expect_config_refused(game, game.run(), what, "record-url-malformed")
             code, _, err = publisher(ctx, ["config", win(game.path("Bin/other.dat")), "--record-url", line], game.root)
             expect(code != 0 and game.read("Bin/other.dat") is None, what + ": RenewerPublish wrote %r" % err)
     expect_equal(server.requests, [], "requests")

@@ -4,20 +4,13 @@ import re
 import subprocess
 import time
 
-from game import Game, started_records
+from game import Game, RunResult, started_records
+from messages import BUILDING, BUSY, CLOSING, CONFIG_FAILED, DOWNLOADED, OPENING, UPDATE_FAILED, VERIFYING
 from scripted_server import NOT_FOUND, ScriptedServer, ok
+from wine_env import ConsoleTrace
 
 VERSION_PATH = "/remoteLauncherVersion.config"
 PACKAGE_PATH = "/launcher/setup.exe"
-
-BUSY = "\u51c6\u5907\u66f4\u65b0\uff0c\u8bf7\u5173\u95ed\u6b63\u5728\u8fd0\u884c\u7684Kestrova\u767b\u9646\u5668\uff01\n"
-CONFIG_FAILED = "\u83b7\u53d6\u767b\u9646\u5668\u66f4\u65b0\u914d\u7f6e\u5931\u8d25\uff01\n"
-UPDATE_FAILED = "\u767b\u9646\u5668\u66f4\u65b0\u5931\u8d25!\n"
-VERIFYING = "\u6b63\u5728\u9a8c\u8bc1\u6765\u6e90...^_^\n"
-BUILDING = "\u6b63\u5728\u6784\u5efa\u661f\u7cfb,\u8bf7\u7a0d\u7b49...^_^\n"
-DOWNLOADED = "\r\u5df2\u7ecf\u4e0b\u8f7d "
-OPENING = DOWNLOADED + "0%"
-CLOSING = DOWNLOADED + "99%\n"
 
 RECORD = b"latestVersion=1.0.4\r\nremoteLatestLauncherUrl=/launcher/setup.exe\r\n"
 # A Windows executable begins with "MZ"; then bytes of every value, NULs and
@@ -30,6 +23,11 @@ CASES = {}
 def case(fn):
     CASES[fn.__name__] = fn
     return fn
+
+
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
 
 
 def expect(cond, what):
@@ -54,6 +52,12 @@ def expect_reason(trace, stage, reason, what, program="renewer"):
     """The program's last diagnosis names this stage and reason: a case that
     sets up one failure must not pass on another."""
     expect_equal(trace.last_diagnosis(program), (program, stage, reason), what + ": diagnosis")
+
+
+def expect_folder_unchanged(game, what, before=None):
+    """Nothing in the game folder was added, removed or changed since
+    `before` (a snapshot), by default since the last run began."""
+    expect_equal(game.changed_files(before), [], what + ": files changed")
 
 
 def expect_failure(game, result, message, what, stage, reason):
@@ -136,7 +140,6 @@ def busy_launcher_running(ctx):
     try:
         server = ScriptedServer({VERSION_PATH: ok(RECORD)})
         game = Game(ctx, "busy", port=server.port)
-        before = game.files()
         with server:
             result = game.run()
     finally:
@@ -144,8 +147,7 @@ def busy_launcher_running(ctx):
     expect_failure(game, result, BUSY, "busy", "launcher", "launcher-running")
     expect_equal(result.trace.writes, [BUSY], "busy: console text")
     expect_equal(server.requests, [], "busy: requests")
-    expect_equal(game.files(), before, "busy: files")
-    expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", "busy: version file")
+    expect_folder_unchanged(game, "busy")
 
 
 @case
@@ -182,7 +184,7 @@ def no_address(ctx):
             result = game.run()
             expect_failure(game, result, CONFIG_FAILED, what, "config", "config-unusable")
             expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
-            expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", what + ": version file")
+            expect_folder_unchanged(game, what)
     expect_equal(server.requests, [], "requests")
 
 
@@ -217,8 +219,7 @@ def no_record(ctx):
         # A connection that dropped is tried again; a reply refused on its merits is not.
         asked = 4 if reason == "closed-before-head" else 1
         expect_equal(server.requests, [request_bytes(VERSION_PATH)] * asked, what + ": requests")
-        expect_equal(game.files(), ["Bin/Installer.exe", "Bin/Portico.exe", "Bin/config.dat",
-                                    "Bin/launcherVersion.txt", "Renewer.exe"], what + ": files")
+        expect_folder_unchanged(game, what)
     # Nothing listens on a port just released: the connection is refused.
     game = Game(ctx, "refused", port=server.port)
     expect_failure(game, game.run(), CONFIG_FAILED, "refused", "config", "connect-failed")
@@ -238,9 +239,7 @@ def record_values_too_long(ctx):
         expect_failure(game, result, CONFIG_FAILED, what, "config", "record-value-too-long")
         expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
         expect_equal(server.requests, [request_bytes(VERSION_PATH)], what + ": requests")
-        expect_equal(game.files(), ["Bin/Installer.exe", "Bin/Portico.exe", "Bin/config.dat",
-                                    "Bin/launcherVersion.txt", "Renewer.exe"], what + ": files")
-        expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", what + ": version file")
+        expect_folder_unchanged(game, what)
 
 
 @case
@@ -254,7 +253,7 @@ def record_version_with_control_byte(ctx):
         expect_failure(game, result, CONFIG_FAILED, what, "config", "version-control-byte")
         expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
         expect_equal(server.requests, [request_bytes(VERSION_PATH)], what + ": requests")
-        expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", what + ": version file")
+        expect_folder_unchanged(game, what)
         expect_equal(game.installer_starts(expect=False), [], what + ": Installer starts")
 
 
@@ -270,8 +269,8 @@ def current(ctx):
     expect_equal(starts[0][1], ".\\Bin\\Portico.exe -popupwindow", "launcher command line")
     expect_equal(starts[0][2].lower(), game.windows_path().lower(), "launcher directory")
     expect_equal(game.installer_starts(expect=False), [], "Installer starts")
-    expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", "version file")
-    expect("tempVersion.dat" not in game.files(), "scratch record left behind")
+    # A current launcher costs the folder nothing: no write, no scratch file.
+    expect_folder_unchanged(game, "current")
 
 
 @case
@@ -280,7 +279,7 @@ def nothing_to_fetch(ctx):
     expect_failure(game, result, UPDATE_FAILED, "nothing to fetch", "record", "nothing-to-fetch")
     expect_equal(result.trace.writes, [UPDATE_FAILED], "console text")
     expect_equal(server.requests, [request_bytes(VERSION_PATH)], "requests")
-    expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", "version file")
+    expect_folder_unchanged(game, "nothing to fetch")
 
 
 @case
@@ -292,8 +291,7 @@ def fetch_failed(ctx):
     expect_equal(result.trace.writes, [VERIFYING, BUILDING, UPDATE_FAILED], "console text")
     expect_equal(server.requests, [request_bytes(VERSION_PATH), request_bytes(PACKAGE_PATH)], "requests")
     expect_equal(game.installer_starts(expect=False), [], "Installer starts")
-    expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", "version file")
-    expect_equal(game.read("tempKestrova2013New.exe"), None, "package file")
+    expect_folder_unchanged(game, "fetch failed")
 
 
 @case
@@ -394,18 +392,30 @@ def installer_missing(ctx):
 
 @case
 def key_wait_holds_the_console(ctx):
+    # The pause has begun once cmd.exe has written its prompt to the trace;
+    # from then on Renewer must still run, however slowly Wine started it,
+    # and end only after the key.
     game = Game(ctx, "key-wait", port=None)
-    trace = os.path.join(ctx.state_dir, "cases", "key-wait.trace")
-    proc = ctx.wine.start(["Renewer.exe"], cwd=game.root, stdin=subprocess.PIPE, trace_file=trace)
+    proc = ctx.wine.start(["Renewer.exe"], cwd=game.root, stdin=subprocess.PIPE, trace_file=game.trace_path)
     try:
-        time.sleep(3)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and proc.poll() is None and b"Press any key" not in read_file(
+                game.trace_path):
+            time.sleep(0.1)
+        prompted = ConsoleTrace(game.trace_path)
+        expect(any("Press any key" in w for w in prompted.other_writes), "no pause prompt within 60 s")
         expect(proc.poll() is None, "Renewer ended without a key press")
+        expect_equal(prompted.writes, [CONFIG_FAILED], "console text before the key")
         proc.stdin.write(b"\n")
         proc.stdin.close()
         expect_equal(proc.wait(timeout=30), 1, "exit code")
     finally:
         if proc.poll() is None:
             proc.kill()
+            proc.wait()
+    # The key was read after the prompt, and the run ended for the reason set up.
+    expect_failure(game, RunResult(1, ConsoleTrace(game.trace_path)), CONFIG_FAILED, "key wait", "config",
+                   "config-unusable")
 
 
 # --- replies the package fetch must refuse ---------------------------------
@@ -419,7 +429,7 @@ FAILED_REPLIES = {
     "close inside the head": ([("send", b"HTTP/1.1 200 OK\r\nContent-Le")], "closed-before-head"),
     "lone LF line ends": ([("send", b"HTTP/1.1 200 OK\nContent-Length: 3\n\nabc")], "closed-before-head"),
     "reset mid-body": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + PACKAGE[:50000]),
-                        ("sleep", 0.3), ("reset",)], "connection-reset"),
+                        ("reset",)], "connection-reset"),
     "short Content-Length": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 300001\r\n\r\n" + PACKAGE)],
                              "closed-short"),
     "malformed Content-Length": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n\r\n" + PACKAGE)],
@@ -455,11 +465,11 @@ def failed_update_over_earlier_package(ctx, name, record, package_reply, what, r
 
 
 def expect_nothing_lost(game, what, package=OLD_PACKAGE):
+    """A failed update left the folder as the run found it: the version, the
+    earlier package, no scratch file; and started nothing."""
     expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", what + ": version file")
     expect_equal(game.read("tempKestrova2013New.exe"), package, what + ": package file")
-    expect_equal(game.read("tempKestrova2013New.exe.part"), None, what + ": scratch file")
-    expect_equal(game.read("tempKestrova2013New.exe.part.note"), None, what + ": scratch note")
-    expect_equal(game.read("tempVersion.dat"), None, what + ": scratch record")
+    expect_folder_unchanged(game, what)
     expect_equal(game.installer_starts(expect=False), [], what + ": Installer starts")
 
 

@@ -5,8 +5,8 @@ import time
 
 from game import started_records
 from installer_cases import PACKAGE_NAME, game_with_real_installer
-from renewer_cases import (OLD_PACKAGE, PACKAGE_PATH, UPDATE_FAILED, case, expect, expect_equal, expect_failure,
-                           expect_nothing_lost)
+from messages import UPDATE_FAILED
+from renewer_cases import OLD_PACKAGE, PACKAGE_PATH, case, expect, expect_equal, expect_failure, expect_nothing_lost
 
 
 class Scanner:

@@ -5,9 +5,14 @@ connection after the request head has arrived, or to `Replies([...])`, one
 list of steps for each request to that path in turn (the last one repeats):
     ("send", bytes)    write these bytes
     ("sleep", seconds)
-    ("reset",)         end with a TCP reset (RST) instead of a close
+    ("wait", function) until it returns true (asked every 0.05 s, for at most 60 s)
+    ("reset",)         end with a TCP reset (RST) instead of a close, once the
+                       client has read every byte sent (a reset throws away
+                       what the client's kernel still holds)
     ("hang", seconds)  keep the connection open without sending, then close
-    ("refuse", seconds) stop listening for that long: connections are refused
+    ("refuse", seconds) stop listening for that long: connections are refused;
+                       in place of seconds, a function: until it returns true
+                       (asked every 0.05 s, for at most 60 s)
 The connection is closed after the last step. Unknown paths get a 404.
 Every request's bytes are recorded, in arrival order, and when its head had
 arrived (time.monotonic(), in `request_times`).
@@ -16,6 +21,8 @@ import socket
 import struct
 import threading
 import time
+
+from tcp_table import wait_until_read
 
 
 def ok(body, content_length=True, status=b"200 OK", extra=b""):
@@ -82,7 +89,8 @@ class ScriptedServer:
         return [r.split(b" ")[1].decode("latin-1") if r.count(b" ") >= 2 else None for r in self.requests]
 
     def _refuse_for(self, seconds):
-        """Closes the listening socket and opens it again on the same port."""
+        """Closes the listening socket and opens it again on the same port
+        after `seconds`, or once `seconds()` is true."""
         self._listening.clear()
         # shutdown first: a close alone leaves the socket listening until the
         # accept blocked on it in the other thread returns, and connections
@@ -94,7 +102,12 @@ class ScriptedServer:
         self._sock.close()
 
         def reopen():
-            time.sleep(seconds)
+            if callable(seconds):
+                deadline = time.monotonic() + 60
+                while not seconds() and time.monotonic() < deadline:
+                    time.sleep(0.05)
+            else:
+                time.sleep(seconds)
             self._sock = listening_socket(self.port, self.host)
             self._listening.set()
         threading.Thread(target=reopen, daemon=True).start()
@@ -146,11 +159,16 @@ class ScriptedServer:
                         conn.sendall(step[1])
                     elif step[0] == "sleep":
                         time.sleep(step[1])
+                    elif step[0] == "wait":
+                        deadline = time.monotonic() + 60
+                        while not step[1]() and time.monotonic() < deadline:
+                            time.sleep(0.05)
                     elif step[0] == "hang":
                         self._stop.wait(step[1])
                     elif step[0] == "refuse":
                         self._refuse_for(step[1])
                     elif step[0] == "reset":
+                        wait_until_read(conn)
                         conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                         return
                 conn.shutdown(socket.SHUT_WR)

@@ -10,8 +10,9 @@ import struct
 import subprocess
 
 from game import Game
-from renewer_cases import (CONFIG_FAILED, OLD_PACKAGE, PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect,
-                           expect_equal, expect_failure, expect_nothing_lost, expect_updated, request_bytes)
+from messages import CONFIG_FAILED
+from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal, expect_failure,
+                           expect_nothing_lost, expect_updated, request_bytes)
 from scripted_server import ScriptedServer, ok
 
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")

@@ -8,6 +8,9 @@ import os
 import re
 import signal
 import subprocess
+import time
+
+from messages import PAUSE_PROMPTS
 
 WINE_OUTPUT_TIMEOUT = 90
 
@@ -103,6 +106,41 @@ class WineEnv:
             if trace_file:
                 stderr.close()
 
+    def running(self, exe_name):
+        """The Linux pids of this prefix's Windows processes whose program
+        file is named `exe_name` (letter case aside). A started program shows
+        up here from the moment its starter's CreateProcess returns until it
+        has ended: no wait on a clock tells that."""
+        pids = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if ("WINEPREFIX=" + self.prefix).encode() not in f.read().split(b"\0"):
+                        continue
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    args = f.read().decode("utf-8", "replace").split("\0")
+            except OSError:
+                continue
+            # Wine shows the Windows command line, padded with blanks; a
+            # process still starting shows the loader's arguments, the
+            # program's path among them.
+            for arg in (a.strip() for a in args):
+                program = arg[1:].split('"')[0] if arg.startswith('"') else arg.split(" ")[0]
+                if re.split(r"[\\/]", program)[-1].lower() == exe_name.lower():
+                    pids.append(int(entry))
+                    break
+        return pids
+
+    def wait_until_ended(self, exe_name, timeout=60.0):
+        """Waits until no process of this prefix runs `exe_name`."""
+        deadline = time.monotonic() + timeout
+        while self.running(exe_name):
+            if time.monotonic() > deadline:
+                raise AssertionError("%s still runs after %d s" % (exe_name, timeout))
+            time.sleep(0.05)
+
     def run(self, args, cwd, lang="en_US.UTF-8", trace_file=None, timeout=WINE_OUTPUT_TIMEOUT, env=None):
         """Runs a Windows program to its end; returns its exit code."""
         proc = self.start(args, cwd, lang=lang, trace_file=trace_file, env=env)
@@ -118,7 +156,6 @@ _WRITE = re.compile(r'^([0-9a-f]+):[0-9a-f]+:trace:console:WriteConsoleW \([0-9A
 _ALLOC = re.compile(r'^([0-9a-f]+):[0-9a-f]+:trace:console:alloc_console \(\)')
 _READ = re.compile(r'^([0-9a-f]+):[0-9a-f]+:trace:console:ReadConsoleW')
 _DEBUG = re.compile(r'^[0-9a-f]+:[0-9a-f]+:warn:debugstr:OutputDebugStringA "((?:[^"\\]|\\.)*)"')
-_PAUSE_PROMPTS = ("Press any key to continue", "\u8bf7\u6309\u4efb\u610f\u952e\u7ee7\u7eed")
 
 
 def _unescape(text):
@@ -177,7 +214,7 @@ class ConsoleTrace:
 
     @property
     def waited_for_key(self):
-        return any(p in w for w in self.other_writes for p in _PAUSE_PROMPTS) and self.key_reads > 0
+        return any(p in w for w in self.other_writes for p in PAUSE_PROMPTS) and self.key_reads > 0
 
     @property
     def pause_prompt(self):

@@ -21,6 +21,9 @@
 //                         current folder or its Bin, for reading, sharing read and write
 //                         but not delete, and hold it MS milliseconds; logs "scanning"
 //                         once it knows what was there, and "held NAME" for each hold
+//     startin DIR CMDLINE start a program with DIR as its current directory, wait for it
+//                         (at most 120 s), log "in DIR exit N" and exit with its code N
+//     startinshort DIR CMDLINE  the same, DIR spelled by GetShortPathName first (8.3 names)
 //     lockfolder          as Installer does: take Installer's mutex of the game folder
 //                         (exit 1 when another holds it), keep it until exit, and tell
 //                         the waiting Renewer
@@ -233,6 +236,31 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
             if (LockFolderForInstaller(folderLock).failed())
                 return 1;
             AnnounceInstallerHolds();
+        } else if (command == "startin" || command == "startinshort") {
+            std::string dir, commandLine;
+            words >> dir;
+            std::getline(words >> std::ws, commandLine);
+            if (command == "startinshort") {
+                char shortDir[MAX_PATH * 4];
+                const DWORD n = GetShortPathNameA(dir.c_str(), shortDir, sizeof shortDir);
+                if (n > 0 && n < sizeof shortDir)
+                    dir.assign(shortDir, n);
+            }
+            STARTUPINFOA startup = {};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION started = {};
+            if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &startup,
+                                &started)) {
+                AppendLog(LogPath(self), "in " + dir + " not started\n");
+                return 1;
+            }
+            DWORD code = 1;
+            WaitForSingleObject(started.hProcess, 120000);
+            GetExitCodeProcess(started.hProcess, &code);
+            CloseHandle(started.hProcess);
+            CloseHandle(started.hThread);
+            AppendLog(LogPath(self), "in " + dir + " exit " + std::to_string(code) + "\n");
+            exitCode = static_cast<int>(code);
         } else if (command == "waitidle") {
             // What WinExec does when its caller has user32 loaded. Loaded
             // here only, so that no other command changes the stand-in.

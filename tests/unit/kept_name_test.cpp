@@ -29,9 +29,24 @@ TEST(KeptName, LooksAtEveryNameOfAPath)
                              "https://con.example.com/setup.exe", "/get?file=nul.exe", "/launcher/./setup.exe",
                              "/x/../setup.exe", "http://host"})
         EXPECT_EQ(KeptPathProblem(kept), "") << kept;
-    for (const char* refused : {"/launcher/1.0.4./setup.exe", "/launcher/1.0.4/nul.exe", "/CON/setup.exe",
-                                "https://cdn.example.com/com1/setup.exe", "/setup.exe ?x", "/a/setup.exe.#top"})
-        EXPECT_NE(KeptPathProblem(refused), "") << refused;
+    // (path, the name at fault, a word the problem must say)
+    const struct {
+        const char* path;
+        const char* name;
+        const char* says;
+    } refused[] = {
+        {"/launcher/1.0.4./setup.exe", "1.0.4.", "ends in a dot"},
+        {"/launcher/1.0.4/nul.exe", "nul.exe", "device name NUL"},
+        {"/CON/setup.exe", "CON", "device name CON"},
+        {"https://cdn.example.com/com1/setup.exe", "com1", "device name COM1"},
+        {"/setup.exe ?x", "setup.exe ", "ends in a blank"},
+        {"/a/setup.exe.#top", "setup.exe.", "ends in a dot"},
+    };
+    for (const auto& row : refused) {
+        const std::string problem = KeptPathProblem(row.path);
+        EXPECT_NE(problem.find(std::string("the name \"") + row.name + "\""), std::string::npos) << problem;
+        EXPECT_NE(problem.find(row.says), std::string::npos) << problem;
+    }
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(RecordWriter, WritesOneKeyALineAndReadsBackTheSame)
     fields.sequence = 7;
     EXPECT_FALSE(RecordReadsBack(record, fields, info));
     fields.sequence = 9223372036854775808u;
-    EXPECT_NE(RecordFieldsProblem(fields), "");
+    EXPECT_NE(RecordFieldsProblem(fields).find("the sequence must be at most"), std::string::npos);
 
     // Without expiry, sequence and signature, none of their keys appears.
     EXPECT_EQ(WriteRecordText(Fields()).find("Expires"), std::string::npos);
@@ -53,30 +53,34 @@ TEST(RecordWriter, WritesOneKeyALineAndReadsBackTheSame)
 
 TEST(RecordWriter, RefusesValuesTheRecordCannotCarry)
 {
+    // (what, version, url, expires, words the problem must say: it names
+    // the value at fault and why, not merely that something is)
     const struct {
         const char* what;
         std::string version, url, expires;
+        const char* says;
     } cases[] = {
-        {"version of 20", std::string(20, '9'), "/a.exe", ""},
-        {"empty version", "", "/a.exe", ""},
-        {"blank in the version", "1.0 beta", "/a.exe", ""},
-        {"tab in the version", "1.0\tb", "/a.exe", ""},
-        {"non-ASCII version", "1.0\xE7\x89\x88", "/a.exe", ""},
-        {"path of 200", "1.0.4", "/" + std::string(199, 'p'), ""},
-        {"empty path", "1.0.4", "", ""},
-        {"path with a blank", "1.0.4", "/my setup.exe", ""},
-        {"path without the slash", "1.0.4", "launcher/setup.exe", ""},
-        {"URL of another scheme", "1.0.4", "ftp://cdn.example.com/setup.exe", ""},
-        {"URL without //", "1.0.4", "https:/cdn.example.com/setup.exe", ""},
-        {"URL with port 0", "1.0.4", "https://cdn.example.com:0/setup.exe", ""},
-        {"expiry in another form", "1.0.4", "/a.exe", "2027-01-31 23:59:59"},
+        {"version of 20", std::string(20, '9'), "/a.exe", "", "the version has 20 characters"},
+        {"empty version", "", "/a.exe", "", "the version is empty"},
+        {"blank in the version", "1.0 beta", "/a.exe", "", "the version holds a blank"},
+        {"tab in the version", "1.0\tb", "/a.exe", "", "the version holds a blank, a control character"},
+        {"non-ASCII version", "1.0\xE7\x89\x88", "/a.exe", "", "outside ASCII"},
+        {"path of 200", "1.0.4", "/" + std::string(199, 'p'), "", "the path has 200 characters"},
+        {"empty path", "1.0.4", "", "", "the path is empty"},
+        {"path with a blank", "1.0.4", "/my setup.exe", "", "the path holds a blank"},
+        {"path without the slash", "1.0.4", "launcher/setup.exe", "", "the path must begin with \"/\""},
+        {"URL of another scheme", "1.0.4", "ftp://cdn.example.com/setup.exe", "", "not one Renewer fetches"},
+        {"URL without //", "1.0.4", "https:/cdn.example.com/setup.exe", "", "not one Renewer fetches"},
+        {"URL with port 0", "1.0.4", "https://cdn.example.com:0/setup.exe", "", "not one Renewer fetches"},
+        {"expiry in another form", "1.0.4", "/a.exe", "2027-01-31 23:59:59", "the expiry must be a UTC time"},
     };
     for (const auto& c : cases) {
         ReleaseFields fields = Fields();
         fields.version = c.version;
         fields.url = c.url;
         fields.expires = c.expires;
-        EXPECT_NE(RecordFieldsProblem(fields), "") << c.what;
+        const std::string problem = RecordFieldsProblem(fields);
+        EXPECT_NE(problem.find(c.says), std::string::npos) << c.what << ": " << problem;
     }
     // A package on a CDN: the URL as Renewer will fetch it.
     ReleaseFields cdn = Fields();
