@@ -13,6 +13,18 @@ inline bool IsDecimalDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// The value of a hexadecimal digit in either letter case, -1 for any other byte.
+inline int HexDigitValue(char c)
+{
+    if (IsDecimalDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 inline char LowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

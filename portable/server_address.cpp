@@ -7,11 +7,6 @@
 
 namespace {
 
-bool IsHexDigit(char c)
-{
-    return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool IsBracketed(const char* host, size_t length)
 {
     return length >= 2 && host[0] == '[' && host[length - 1] == ']';
@@ -83,7 +78,7 @@ bool IsIpv6Literal(const char* host, size_t length)
     for (size_t i = 0; i < length; ++i) {
         if (host[i] == ':')
             ++colons;
-        else if (!IsHexDigit(host[i]) && host[i] != '.')
+        else if (HexDigitValue(host[i]) < 0 && host[i] != '.')
             return false;
     }
     return colons >= 2;

@@ -87,15 +87,8 @@ bool ParseSha256Hex(const char* text, size_t length, unsigned char digest[32])
         return false;
     unsigned char bytes[32];
     for (size_t i = 0; i < 64; ++i) {
-        const char c = text[i];
-        int nibble;
-        if (c >= '0' && c <= '9')
-            nibble = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            nibble = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            nibble = c - 'A' + 10;
-        else
+        const int nibble = HexDigitValue(text[i]);
+        if (nibble < 0)
             return false;
         bytes[i / 2] = static_cast<unsigned char>(i % 2 == 0 ? nibble << 4 : bytes[i / 2] | nibble);
     }

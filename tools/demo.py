@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import messages  # noqa: E402
 from game import STANDIN_MARKER, started_records  # noqa: E402
-from wine_env import ConsoleTrace, WineEnv  # noqa: E402
+from wine_env import ConsoleTrace, WineEnv, prefix_pids  # noqa: E402
 
 WIN_BUILD = os.path.join(ROOT, "build", "win-i686")
 DEMO = os.path.join(ROOT, "build", "demo")
@@ -90,18 +90,7 @@ def _cmdline(pid):
 
 def _prefix_processes():
     """Processes of the demo's Wine prefix (wineserver, wine programs)."""
-    key = ("WINEPREFIX=" + PREFIX).encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/environ" % entry, "rb") as f:
-                if key in f.read().split(b"\0") and _running(int(entry)):
-                    found.append(int(entry))
-        except OSError:
-            pass
-    return found
+    return [pid for pid in prefix_pids(PREFIX) if _running(pid)]
 
 
 def stop():

@@ -41,6 +41,23 @@ def _is_xvfb(pid):
         return False
 
 
+def prefix_pids(prefix):
+    """The Linux pids of every process of the Wine prefix `prefix`
+    (wineserver and the Windows programs), told by their environment."""
+    key = ("WINEPREFIX=" + prefix).encode()
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if key in f.read().split(b"\0"):
+                    pids.append(int(entry))
+        except OSError:
+            continue
+    return pids
+
+
 class WineEnv:
     def __init__(self, state_dir):
         self.state_dir = os.path.abspath(state_dir)
@@ -112,14 +129,9 @@ class WineEnv:
         up here from the moment its starter's CreateProcess returns until it
         has ended: no wait on a clock tells that."""
         pids = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
+        for pid in prefix_pids(self.prefix):
             try:
-                with open("/proc/%s/environ" % entry, "rb") as f:
-                    if ("WINEPREFIX=" + self.prefix).encode() not in f.read().split(b"\0"):
-                        continue
-                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                with open("/proc/%d/cmdline" % pid, "rb") as f:
                     args = f.read().decode("utf-8", "replace").split("\0")
             except OSError:
                 continue
@@ -129,7 +141,7 @@ class WineEnv:
             for arg in (a.strip() for a in args):
                 program = arg[1:].split('"')[0] if arg.startswith('"') else arg.split(" ")[0]
                 if re.split(r"[\\/]", program)[-1].lower() == exe_name.lower():
-                    pids.append(int(entry))
+                    pids.append(pid)
                     break
         return pids
 
