@@ -6,6 +6,7 @@
 #include "game_paths.h"
 #include "held_file.h"
 #include "installer_handover.h"
+#include "phase_mark.h"
 #include "start_decision.h"
 #include "win32_holders.h"
 
@@ -74,6 +75,7 @@ Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
 
 int RunPackage()
 {
+    MarkPhase("installer", "start");
     // Held until the package has run and is deleted: a second Installer
     // would run it a second time over the same files.
     ScopedHandle folderLock;
@@ -83,6 +85,7 @@ int RunPackage()
         return 1;
     }
     AnnounceInstallerHolds();
+    MarkPhase("installer", "announced");
 
     failure = CheckPackagePresent();
     ScopedHandle process;
