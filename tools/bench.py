@@ -65,6 +65,7 @@ BENCH = os.path.join(ROOT, "build", "bench")
 BUILD = os.path.join(ROOT, "build", "win-i686")
 TIMES_BUILD = os.path.join(ROOT, "build", "win-i686-times")
 STANDIN = os.path.join(BUILD, "tests", "tools", "standin.exe")
+PACKAGE_STUB = os.path.join(BUILD, "tests", "tools", "package_stub.exe")
 PACKAGE_URL_PATH = "/launcher/setup.exe"
 PHASES = ("launch", "record", "to package", "transfer", "after")
 
@@ -308,7 +309,7 @@ def make_line_rate_www(name, package_bytes, hashed):
     www = os.path.join(BENCH, name)
     package = os.path.join(www, "launcher", "setup.exe")
     os.makedirs(os.path.dirname(package), exist_ok=True)
-    with open(os.path.join(BUILD, "tests", "tools", "package_stub.exe"), "rb") as f:
+    with open(PACKAGE_STUB, "rb") as f:
         front = f.read()
     if not (os.path.exists(package) and os.path.getsize(package) == package_bytes):
         block = os.urandom(1 << 20)
