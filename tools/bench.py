@@ -36,7 +36,9 @@ hash and once with size and SHA-256; Renewer's whole run is set against
 curl's transfer (both on nginx's clock). A third run each time, of the build
 made with RENEWER_PHASE_TIMES (`--times-build DIR`), writes a time line as
 each step ends (OutputDebugStringA, read with WINEDEBUG=+debugstr): they
-split the time after the last byte into its steps.
+split the time after the last byte into its steps. `--against SHIP[,TIMES]`
+measures an earlier build (and its times build) in the same pairs, first in
+each, for a before and after on one machine's same moments.
 
 Run through tools/bench.sh, which builds first. `--build DIR` measures
 another 32-bit build (an older commit's, say), `--pairs N` changes the count,
@@ -181,6 +183,18 @@ def nginx_requests(nginx, since):
     return out
 
 
+def logged_requests(nginx, since, count):
+    """nginx_requests, once `count` of them are in the log: nginx writes a
+    request's line after its last byte has gone, which a client that has
+    it may already have seen."""
+    deadline = time.monotonic() + 10
+    while True:
+        requests = nginx_requests(nginx, since)
+        if len(requests) >= count or time.monotonic() > deadline:
+            return requests[:count]
+        time.sleep(0.01)
+
+
 def bench_nginx(wine, hashed):
     www = make_www("www-hashed" if hashed else "www", PACKAGE_MIB << 20, hashed)
     package_size = os.path.getsize(os.path.join(www, "launcher", "setup.exe"))
@@ -189,13 +203,13 @@ def bench_nginx(wine, hashed):
         for _ in range(PAIRS):
             seen = len(nginx.log())
             run_curl(nginx.port, os.path.join(BENCH, "curl.out"))
-            curl_s = nginx_requests(nginx, seen)[0][2]
+            curl_s = logged_requests(nginx, seen, 1)[0][2]
             seen = len(nginx.log())
             game = make_game("download", nginx.port, b"1.0.0")
             began, ended, peak = run_renewer(wine, game, watch_memory=True)
             if os.path.getsize(os.path.join(game, "tempKestrova2013New.exe")) != package_size:
                 raise RuntimeError("the package arrived incomplete")
-            requests = nginx_requests(nginx, seen)
+            requests = logged_requests(nginx, seen, 2)
             (_, record_start, record_s), (_, package_start, package_s) = requests
             curl_t.append(curl_s)
             renewer_t.append(package_s)
@@ -360,76 +374,97 @@ def wait_installed(wine, game):
         raise RuntimeError("Installer left the package in " + game)
 
 
-def bench_line_rate(wine, hashed, rate_mib, package_mib):
+def run_line_rate_renewer(wine, nginx, build, result):
+    """One update by `build`'s Renewer and Installer, its phases added to `result`."""
+    seen = len(nginx.log())
+    game = make_line_rate_game("line-rate", nginx.port, build)
+    began, ended, _ = run_renewer(wine, game)
+    wait_installed(wine, game)
+    (_, record_start, record_s), (_, package_start, package_s) = logged_requests(nginx, seen, 2)
+    result["transfer"].append(package_s)
+    result["whole"].append(ended - began)
+    for name, seconds in zip(PHASES, (record_start - began, record_s, package_start - (record_start + record_s),
+                                      package_s, ended - (package_start + package_s))):
+        result["phases"].setdefault(name, []).append(seconds)
+
+
+def run_line_rate_times(wine, nginx, build, result):
+    """One update by a RENEWER_PHASE_TIMES build, each step's own time added
+    to `result`: before the record's request, and from nginx's end of the
+    package's request on."""
+    seen = len(nginx.log())
+    game = make_line_rate_game("line-rate", nginx.port, build)
+    trace = os.path.join(BENCH, "line-rate.trace")
+    env = dict(wine.env(trace=False), WINEDEBUG="+debugstr")
+    began = time.time()
+    with open(trace, "wb") as err:
+        proc = subprocess.Popen(["wine", "Renewer.exe"], cwd=game, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=err)
+        proc.wait()
+    ended = time.time()
+    if proc.returncode != 0:
+        raise RuntimeError("Renewer failed with %d in %s" % (proc.returncode, game))
+    wait_installed(wine, game)
+    (_, record_start, _), (_, package_start, package_s) = logged_requests(nginx, seen, 2)
+    times = phase_times(trace)
+    result["before"].setdefault("Wine's start", []).append(times["start"] - began)
+    result["before"].setdefault("to the record's request", []).append(record_start - times["start"])
+    last = package_start + package_s  # nginx has sent the last byte
+    for step in AFTER_STEPS:
+        if step in times:
+            result["steps"].setdefault(step, []).append(times[step] - last)
+            last = times[step]
+    result["steps"].setdefault("exit", []).append(ended - last)
+    result["steps"].setdefault("last byte to exit", []).append(ended - (package_start + package_s))
+    result["times whole"].append(ended - began)
+
+
+def bench_line_rate(wine, hashed, rate_mib, package_mib, builds):
+    """curl's transfers, and for each (shipped build, times build or "") of
+    `builds` its runs, all in the same interleaved pairs."""
     www = make_line_rate_www("www-line-hashed" if hashed else "www-line", package_mib << 20, hashed)
-    curl_t, renewer_t, whole_t, phases = [], [], [], {p: [] for p in PHASES}
-    steps, times_whole = {}, []
-    limit = "limit_rate %dm;" % rate_mib
-    with Nginx(os.path.join(BENCH, "nginx-line"), www, locations=limit) as nginx:
+    curl_t = []
+    results = [{"transfer": [], "whole": [], "phases": {}, "before": {}, "steps": {}, "times whole": []}
+               for _ in builds]
+    with Nginx(os.path.join(BENCH, "nginx-line"), www, locations="limit_rate %dm;" % rate_mib) as nginx:
         for _ in range(PAIRS):
             seen = len(nginx.log())
             run_curl(nginx.port, os.path.join(BENCH, "curl.out"))
-            curl_t.append(nginx_requests(nginx, seen)[0][2])
-
-            seen = len(nginx.log())
-            game = make_line_rate_game("line-rate", nginx.port, BUILD)
-            began, ended, _ = run_renewer(wine, game)
-            wait_installed(wine, game)
-            (_, record_start, record_s), (_, package_start, package_s) = nginx_requests(nginx, seen)
-            renewer_t.append(package_s)
-            whole_t.append(ended - began)
-            for name, seconds in zip(PHASES, (record_start - began, record_s,
-                                              package_start - (record_start + record_s), package_s,
-                                              ended - (package_start + package_s))):
-                phases[name].append(seconds)
-
-            if not TIMES_BUILD:
-                continue
-            seen = len(nginx.log())
-            game = make_line_rate_game("line-rate", nginx.port, TIMES_BUILD)
-            trace = os.path.join(BENCH, "line-rate.trace")
-            env = dict(wine.env(trace=False), WINEDEBUG="+debugstr")
-            began = time.time()
-            with open(trace, "wb") as err:
-                proc = subprocess.Popen(["wine", "Renewer.exe"], cwd=game, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=err)
-                proc.wait()
-            ended = time.time()
-            if proc.returncode != 0:
-                raise RuntimeError("Renewer failed with %d in %s" % (proc.returncode, game))
-            wait_installed(wine, game)
-            (_, package_start, package_s) = nginx_requests(nginx, seen)[1]
-            times = phase_times(trace)
-            last = package_start + package_s  # nginx has sent the last byte
-            for step in AFTER_STEPS:
-                if step in times:
-                    steps.setdefault(step, []).append(times[step] - last)
-                    last = times[step]
-            steps.setdefault("exit", []).append(ended - last)
-            steps.setdefault("last byte to exit", []).append(ended - (package_start + package_s))
-            times_whole.append(ended - began)
-    return curl_t, renewer_t, whole_t, phases, steps, times_whole
+            curl_t.append(logged_requests(nginx, seen, 1)[0][2])
+            for (build, times_build), result in zip(builds, results):
+                run_line_rate_renewer(wine, nginx, build, result)
+                if times_build:
+                    run_line_rate_times(wine, nginx, times_build, result)
+    return curl_t, results
 
 
-def print_line_rate(rate_mib, package_mib, results):
+def print_line_rate(rate_mib, package_mib, builds, measured):
     med = statistics.median
+    runs = lambda values: " ".join("%.2f" % t for t in values)  # noqa: E731
     print("%d MiB package (an executable front and its payload) from nginx at limit_rate %dm on 127.0.0.1,"
-          " the real Installer, %d interleaved pairs, medians:" % (package_mib, rate_mib, PAIRS))
-    for title, (curl_t, renewer_t, whole_t, phases, steps, times_whole) in results:
+          " the real Installer, %d interleaved runs each, medians:" % (package_mib, rate_mib, PAIRS))
+    for title, (curl_t, results) in measured:
         print("  %s:" % title)
-        print("    curl transfer            %.3f s" % med(curl_t))
-        print("    Renewer transfer         %.3f s" % med(renewer_t))
-        for name in PHASES:
-            print("    phase %-18s %.3f s" % (name, med(phases[name])))
-        print("    whole run                %.3f s = %.3f x curl's transfer (runs: %s)"
-              % (med(whole_t), med(whole_t) / med(curl_t), " ".join("%.2f" % t for t in whole_t)))
-        if steps:
-            print("    after the last byte, the RENEWER_PHASE_TIMES build (whole run %.3f s), each step's own time:"
-                  % med(times_whole))
+        print("    curl transfer              %.3f s (runs: %s)" % (med(curl_t), runs(curl_t)))
+        for (build, times_build), result in zip(builds, results):
+            print("    build %s%s:" % (build, " (times: %s)" % times_build if times_build else ""))
+            print("      Renewer transfer         %.3f s (runs: %s)" % (med(result["transfer"]), runs(result["transfer"])))
+            for name in PHASES:
+                print("      phase %-18s %.3f s" % (name, med(result["phases"][name])))
+            whole = result["whole"]
+            print("      whole run                %.3f s = %.3f x curl's transfer (runs: %s)"
+                  % (med(whole), med(whole) / med(curl_t), runs(whole)))
+            if not result["steps"]:
+                continue
+            print("      the times build (whole run %.3f s), each step's own time; before the record:"
+                  % med(result["times whole"]))
+            for step, seconds in result["before"].items():
+                print("        %-24s %.3f s (range %.3f to %.3f)" % (step, med(seconds), min(seconds), max(seconds)))
+            print("      after the last byte (nginx's end of the package's request):")
             for step in AFTER_STEPS + ("exit", "last byte to exit"):
-                if step in steps:
-                    print("      %-22s %.3f s (range %.3f to %.3f)"
-                          % (step, med(steps[step]), min(steps[step]), max(steps[step])))
+                if step in result["steps"]:
+                    seconds = result["steps"][step]
+                    print("        %-24s %.3f s (range %.3f to %.3f)" % (step, med(seconds), min(seconds), max(seconds)))
 
 
 def main():
@@ -443,6 +478,8 @@ def main():
     parser.add_argument("--package-mib", type=int, default=128, help="with --line-rate")
     parser.add_argument("--times-build", default=TIMES_BUILD,
                         help="a build made with RENEWER_PHASE_TIMES; empty: no step times")
+    parser.add_argument("--against", help="with --line-rate: SHIP[,TIMES], an earlier build (and its"
+                        " RENEWER_PHASE_TIMES build) measured first in each of the same pairs")
     args = parser.parse_args()
     BUILD = os.path.abspath(args.build)
     PAIRS = args.pairs or (5 if args.line_rate else PAIRS)
@@ -451,13 +488,17 @@ def main():
     wine = WineEnv(os.path.join(BENCH, "wine"))
     wine.setup()
     if args.line_rate:
+        builds = [(BUILD, TIMES_BUILD)]
+        if args.against:
+            ship, _, times_build = args.against.partition(",")
+            builds.insert(0, (os.path.abspath(ship), os.path.abspath(times_build) if times_build else ""))
         try:
-            results = [(title, bench_line_rate(wine, hashed, args.rate, args.package_mib))
-                       for title, hashed in (("record names no hash", False), ("record names size and SHA-256", True))]
+            measured = [(title, bench_line_rate(wine, hashed, args.rate, args.package_mib, builds))
+                        for title, hashed in (("record names no hash", False), ("record names size and SHA-256", True))]
         finally:
             wine.teardown()
         print_machine()
-        print_line_rate(args.rate, args.package_mib, results)
+        print_line_rate(args.rate, args.package_mib, builds, measured)
         return
     try:
         if not args.current_only:
