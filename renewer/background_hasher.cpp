@@ -9,6 +9,10 @@
 namespace {
 
 constexpr DWORD kHashBlockSize = 1 << 20;
+// How much must have arrived before the hasher is woken for it: little
+// enough that what is left to hash after the last byte takes about a
+// millisecond.
+constexpr uint64_t kWakeBytes = 256 * 1024;
 
 bool Succeeded(NTSTATUS status)
 {
@@ -52,10 +56,9 @@ void BackgroundHasher::advance(uint64_t available)
         available_ = available;
         // At a line rate the network hands over small pieces, hundreds a
         // second, and under Wine every wake-up is a round trip to its server
-        // for both threads. A block's worth at a time keeps the hash as close
-        // behind as it needs to be: an awake hasher takes what came meanwhile
-        // without being told, and finish() wakes it for the rest.
-        if (available - woken_ >= kHashBlockSize) {
+        // for both threads. An awake hasher takes what came meanwhile without
+        // being told, and finish() wakes it for the rest.
+        if (available - woken_ >= kWakeBytes) {
             woken_ = available;
             wake = true;
         }

@@ -166,18 +166,23 @@ int RunUpdate()
         Diagnose("installer", Fail(Reason::InstallerStartFailed, startError));
         return FailWithMessage(kUpdateFailedMessage);
     }
-    AwaitInstallerHandover(handover);  // the folder must never be without a holder
-    MarkPhase("renewer", "handed over");
 
     // The package is Installer's now; a version that cannot be recorded makes
     // the next run fetch it again, which is safe, but the player must know.
+    // Recorded, and the console closed, while Installer is starting: the
+    // player waits for its start either way, and for these only when they
+    // come after it.
     failure = WriteLocalVersion(remote.latestVersion);
+    MarkPhase("renewer", "version written");
     if (failure.failed()) {
         Diagnose("version", failure);
-        return FailWithMessage(kUpdateFailedMessage);
+        const int exitCode = FailWithMessage(kUpdateFailedMessage);
+        AwaitInstallerHandover(handover);  // the folder must never be without a holder
+        return exitCode;
     }
-    MarkPhase("renewer", "version written");
     CloseConsole();
     MarkPhase("renewer", "console closed");
+    AwaitInstallerHandover(handover);
+    MarkPhase("renewer", "handed over");
     return 0;
 }

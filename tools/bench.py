@@ -346,9 +346,11 @@ def make_line_rate_game(name, port, build):
 
 
 # The steps a RENEWER_PHASE_TIMES build marks after the package's last byte,
-# in the order they end; "hash ready" only when the record names a hash.
+# in the order they end today ("hash ready" only when the record names a
+# hash). Each step's own time runs from the end of the one before it in
+# that run, whatever the order an older build had.
 AFTER_STEPS = ("last byte written", "fetch ended", "scratch closed", "hash ready", "checked", "renamed",
-               "installer started", "handed over", "version written", "console closed")
+               "installer started", "version written", "console closed", "handed over")
 
 
 def phase_times(trace):
@@ -410,10 +412,9 @@ def run_line_rate_times(wine, nginx, build, result):
     result["before"].setdefault("Wine's start", []).append(times["start"] - began)
     result["before"].setdefault("to the record's request", []).append(record_start - times["start"])
     last = package_start + package_s  # nginx has sent the last byte
-    for step in AFTER_STEPS:
-        if step in times:
-            result["steps"].setdefault(step, []).append(times[step] - last)
-            last = times[step]
+    for step in sorted((s for s in AFTER_STEPS if s in times), key=lambda s: times[s]):
+        result["steps"].setdefault(step, []).append(times[step] - last)
+        last = times[step]
     result["steps"].setdefault("exit", []).append(ended - last)
     result["steps"].setdefault("last byte to exit", []).append(ended - (package_start + package_s))
     result["times whole"].append(ended - began)
