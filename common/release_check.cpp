@@ -1,6 +1,7 @@
 #include "release_check.h"
 
 #include "ecdsa_p256.h"
+#include "sha256.h"
 #include "signed_release.h"
 
 #include <windows.h>
@@ -61,7 +62,7 @@ Failure CheckSignedRelease(const char* keyText, size_t keyLength, const VersionI
         return failure;
     const std::string statement = ReleaseStatement(info);
     unsigned char digest[kSha256Size];
-    failure = Sha256Digest(statement.data(), statement.size(), digest);
+    failure = Sha256Digest(statement.data(), statement.size(), digest, Reason::CryptoFailed);
     if (failure.failed())
         return failure;
     size_t verified = 0;
