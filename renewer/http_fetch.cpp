@@ -7,7 +7,7 @@
 #include "http_request.h"
 #include "release_check.h"
 #include "server_address.h"
-#include "win32_holders.h"
+#include "socket_holders.h"
 
 #include <cstring>
 #include <memory>
