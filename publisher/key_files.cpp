@@ -2,8 +2,8 @@
 
 #include "ecdsa_p256.h"
 #include "pem.h"
-#include "release_check.h"
 #include "sha256.h"
+#include "signed_release_check.h"
 #include "tool_io.h"
 
 #include <windows.h>

@@ -6,10 +6,11 @@
 #include "kept_name.h"
 #include "key_files.h"
 #include "package_file.h"
-#include "release_check.h"
 #include "sha256.h"
 #include "signed_release.h"
+#include "signed_release_check.h"
 #include "tool_io.h"
+#include "utc_clock.h"
 #include "utc_time.h"
 #include "win32_holders.h"
 

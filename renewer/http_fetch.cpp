@@ -5,9 +5,9 @@
 #include "deadline.h"
 #include "http_reply.h"
 #include "http_request.h"
-#include "release_check.h"
 #include "server_address.h"
 #include "socket_holders.h"
+#include "utc_clock.h"
 
 #include <cstring>
 #include <memory>

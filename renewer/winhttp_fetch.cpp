@@ -4,7 +4,7 @@
 #include "bounded_call.h"
 #include "deadline.h"
 #include "http_reply.h"
-#include "release_check.h"
+#include "utc_clock.h"
 #include "winhttp_failure.h"
 #include "winhttp_proxy.h"
 
