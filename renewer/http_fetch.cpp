@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr size_t kReceiveBufferSize = 1048576;
-
 uint64_t LastSocketError()
 {
     return static_cast<uint64_t>(WSAGetLastError());

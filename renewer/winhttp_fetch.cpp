@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr size_t kReceiveBufferSize = 1048576;
-// As much head as the Winsock fetch takes before it gives up on one.
-constexpr DWORD kMaxHeadBytes = 1048576;
-
 uint32_t LastError()
 {
     return static_cast<uint32_t>(GetLastError());
