@@ -4,9 +4,10 @@
 #include "key_files.h"
 #include "package_file.h"
 #include "record_writer.h"
-#include "release_check.h"
 #include "release_record.h"
+#include "signed_release_check.h"
 #include "tool_io.h"
+#include "utc_clock.h"
 #include "win32_holders.h"
 
 #include <string>
