@@ -85,8 +85,11 @@ std::string MakeRecord(const RecordRequest& request, std::string& record)
         problem = KeptPathProblem(fields.url);
     if (problem.empty() && !request.sequence.empty())
         problem = ReadSequenceOption(request.sequence, fields.sequence);
-    if (problem.empty())
-        problem = RecordFieldsProblem(fields);
+    if (problem.empty()) {
+        const Failure refused = CheckRecordFields(fields);
+        if (refused.failed())
+            problem = ExplainFailure(refused);
+    }
     if (!problem.empty())
         return problem;
     const UtcTime now = CurrentUtcTime();

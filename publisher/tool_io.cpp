@@ -1,8 +1,6 @@
 #include "tool_io.h"
 
-#include "win32_holders.h"
-
-#include <vector>
+#include "small_file.h"
 
 namespace {
 
@@ -32,19 +30,6 @@ void Print(DWORD which, const std::string& text)
             written == 0)
             return;
     }
-}
-
-std::string WriteAll(HANDLE file, const std::string& bytes)
-{
-    DWORD written = 0;
-    for (size_t at = 0; at < bytes.size(); at += written) {
-        const DWORD chunk = static_cast<DWORD>(bytes.size() - at < (1u << 30) ? bytes.size() - at : (1u << 30));
-        if (!WriteFile(file, bytes.data() + at, chunk, &written, nullptr) || written == 0)
-            return Win32ErrorText(GetLastError());
-    }
-    if (!FlushFileBuffers(file))
-        return Win32ErrorText(GetLastError());
-    return std::string();
 }
 
 }  // namespace
@@ -85,40 +70,24 @@ std::string Win32ErrorText(DWORD error)
 
 std::string ReadWholeFile(const std::wstring& path, std::string& bytes)
 {
-    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size;
-    if (!file.valid() || !GetFileSizeEx(file.get(), &size))
-        return Utf8(path) + " cannot be read " + Win32ErrorText(GetLastError());
-    // Keys and records are small; anything this large is the wrong file.
-    if (size.QuadPart > (16 << 20))
+    const Failure failure = ReadSmallFile(path.c_str(), bytes);
+    if (failure.reason == Reason::FileTooLarge)
         return Utf8(path) + " is too large for a key or a record";
-    std::string content(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD read = 0;
-    for (size_t at = 0; at < content.size(); at += read) {
-        if (!ReadFile(file.get(), &content[at], static_cast<DWORD>(content.size() - at), &read, nullptr) || read == 0)
-            return Utf8(path) + " cannot be read " + Win32ErrorText(GetLastError());
-    }
-    bytes.swap(content);
+    if (failure.failed())
+        return Utf8(path) + " cannot be read " + Win32ErrorText(static_cast<DWORD>(failure.a));
     return std::string();
 }
 
 std::string WriteNewFile(const std::wstring& path, const std::string& bytes)
 {
-    ScopedHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-            return Utf8(path) + " already exists; it is left as it is";
-        return Utf8(path) + " cannot be created " + Win32ErrorText(error);
+    const Failure failure = WriteNewSmallFile(path.c_str(), bytes);
+    const std::string error = Win32ErrorText(static_cast<DWORD>(failure.a));
+    switch (failure.reason) {
+    case Reason::None: return std::string();
+    case Reason::FileExists: return Utf8(path) + " already exists; it is left as it is";
+    case Reason::FileNotCreated: return Utf8(path) + " cannot be created " + error;
+    default: return Utf8(path) + " cannot be written " + error;
     }
-    const std::string problem = WriteAll(file.get(), bytes);
-    if (problem.empty())
-        return problem;
-    file.reset();
-    DeleteFileW(path.c_str());  // it is ours, and holds a part only
-    return Utf8(path) + " cannot be written " + problem;
 }
 
 std::string ReplaceFileContent(const std::wstring& path, const std::string& bytes)
@@ -126,20 +95,14 @@ std::string ReplaceFileContent(const std::wstring& path, const std::string& byte
     // Beside the target, so the rename stays on one volume; named by the
     // process so two runs never share one.
     const std::wstring temporary = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    ScopedHandle file(
-        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid())
-        return Utf8(temporary) + " cannot be created " + Win32ErrorText(GetLastError());
-    std::string problem = WriteAll(file.get(), bytes);
-    file.reset();
-    if (problem.empty() &&
-        !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        problem = "cannot take the name " + Utf8(path) + " " + Win32ErrorText(GetLastError());
-    if (!problem.empty()) {
-        DeleteFileW(temporary.c_str());
-        return Utf8(temporary) + ": " + problem;
+    const Failure failure = ReplaceSmallFile(path.c_str(), temporary.c_str(), bytes);
+    const std::string error = Win32ErrorText(static_cast<DWORD>(failure.a));
+    switch (failure.reason) {
+    case Reason::None: return std::string();
+    case Reason::FileNotCreated: return Utf8(temporary) + " cannot be created " + error;
+    case Reason::FileNotRenamed: return Utf8(temporary) + ": cannot take the name " + Utf8(path) + " " + error;
+    default: return Utf8(temporary) + ": " + error;
     }
-    return std::string();
 }
 
 std::string EnsureFolder(const std::wstring& path)
