@@ -1,5 +1,7 @@
 #include "failure.h"
 
+#include "kept_name.h"
+
 namespace {
 
 std::string Number(uint64_t value)
@@ -178,10 +180,12 @@ std::string Explain(const Failure& f)
     case Reason::FileUnreadable: return "the file cannot be read (error " + Number(f.a) + ")";
     case Reason::FileTooLarge:
         return "the file has " + Number(f.a) + " bytes, more than the " + Number(f.b) + " a small file holds";
-    case Reason::FileExists: return "the file exists already and is left as it is";
+    case Reason::FileExists: return "the file already exists; it is left as it is";
     case Reason::FileNotCreated: return "the file cannot be created (error " + Number(f.a) + ")";
     case Reason::FileNotWritten: return "the file cannot be written (error " + Number(f.a) + ")";
     case Reason::FileNotRenamed: return "the written file cannot take the file's name (error " + Number(f.a) + ")";
+    case Reason::FolderNotCreated: return "the folder cannot be created (error " + Number(f.a) + ")";
+    case Reason::NotAFolder: return "it exists and is not a folder";
     case Reason::VersionEmpty: return ValueEmpty("version");
     case Reason::VersionTooLong: return ValueTooLong("version", f);
     case Reason::VersionNotPrintable: return ValueNotPrintable("version");
@@ -197,6 +201,74 @@ std::string Explain(const Failure& f)
     case Reason::ExpiryUnwritable:
         return "the expiry must be a UTC time written YYYY-MM-DDTHH:MM:SSZ, such as 2027-01-31T23:59:59Z";
     case Reason::SequenceTooLarge: return "the sequence must be at most " + Number(f.a);
+    case Reason::SequenceOptionMalformed:
+        return "the sequence must be a whole number from 1 to " + Number(f.a) +
+               ", written without sign or leading zeros";
+    case Reason::ExpiryPassed: return "the expiry has passed; players would refuse the record at once";
+    case Reason::RecordNotReadBack:
+        return "the record would not read back as written: a value holds another key's name followed by \"=\"";
+    case Reason::PublishedSequenceUnreadable:
+        return "the published record holds no readable remoteLatestLauncherSequence; give the next one with --sequence";
+    case Reason::PublishedSequenceHighest:
+        return "the published record's sequence is " + Number(f.a) + ", the highest there is";
+    case Reason::SequenceNotAbove:
+        return "the sequence is not above the published record's " + Number(f.a) +
+               "; players who accepted that one would refuse it";
+    case Reason::PackageTaken: return "it already holds another package; publish a changed package under a new version";
+    case Reason::PackageNotCopied: return "the package cannot be copied there (error " + Number(f.a) + ")";
+    case Reason::CopyDiffers: return "the copy differs from the package";
+    case Reason::NameEndsInDot:
+    case Reason::NameEndsInBlank:
+        return std::string("it ends in a ") + (f.reason == Reason::NameEndsInDot ? "dot" : "blank") +
+               ", which Windows drops from file and folder names: a server given the files would not have the name "
+               "the record gives";
+    case Reason::NameIsDevice:
+        return "it is the Windows device name " + KeptDeviceName(f.a) +
+               " (CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9 are devices, with or without an extension); no Windows "
+               "disk keeps a file or folder of that name";
+    case Reason::VersionNotPlain:
+        return "it cannot name a folder; publish takes letters, digits and . _ + - (record takes more)";
+    case Reason::FileNameNotPlain: return "it cannot stand in a path; rename it to letters, digits and . _ + -";
+    case Reason::KeyPairMismatch: return "its public key does not belong to its private key";
+    case Reason::PrivateKeyNotPem: return "it is not a PEM file holding one private key";
+    case Reason::PrivateKeyEncrypted:
+        return "the key is encrypted; the tool reads unencrypted keys only: openssl pkcs8 -in KEY.pem -out PLAIN.pem "
+               "writes one (keep it as safe as the original)";
+    case Reason::PrivateKeyOldForm:
+        return "the key is in OpenSSL's older EC form; convert it: openssl pkcs8 -topk8 -nocrypt -in KEY.pem -out "
+               "NEW.pem";
+    case Reason::PrivateKeyIsPublic: return "this is a public key; signing needs the private key";
+    case Reason::PrivateKeyOtherBlock: return "it holds a PEM block of another kind, not a private key";
+    case Reason::PrivateKeyNotP256:
+        return "it is not a P-256 key (openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 makes one)";
+    case Reason::PrivateKeyWithoutPublic:
+        return "the key does not carry its public key, which Windows needs beside the private one; add it: openssl "
+               "ec -in KEY.pem | openssl pkcs8 -topk8 -nocrypt -out FULL.pem";
+    case Reason::PublicKeyFileHoldsPrivate:
+        return "it holds a private key; give the public key (never ship the private one)";
+    case Reason::PublicKeyFileUnusable:
+        if (f.a == 0)
+            return "it holds no PEM public key";
+        return "PEM block " + Number(f.a) + " is not a P-256 public key as openssl pkey -pubout writes it" +
+               (f.b != 0 ? " (Windows refused it: " + Hex(f.b) + ")" : "");
+    case Reason::ProgramSigned: return "it is Authenticode-signed already; stamp the unsigned build, then sign it";
+    case Reason::NotAProgram: return "it is not a Windows program";
+    case Reason::ResourceNotWritten: return "the key resource cannot be written into it (error " + Number(f.a) + ")";
+    case Reason::ChecksumNotWritten: return "its checksum cannot be written (error " + Number(f.a) + ")";
+    case Reason::ResourceNotReadBack: return "it cannot be read back (error " + Number(f.a) + ")";
+    case Reason::ResourceMissing: return "it has no key resource after stamping";
+    case Reason::ResourceDiffers: return "it holds another key resource than the one written";
+    case Reason::OptionBlank: return "the value holds a blank or a control byte";
+    case Reason::RecordUrlNotUrl: return "it is no http:// or https:// URL";
+    case Reason::RecordUrlRefused:
+        return "it is no usable http(s) URL (a host name or IPv4 address, a port from 1 to 65535, printable ASCII, at "
+               "most " + Number(f.a) + " characters); Renewer would refuse it";
+    case Reason::PortOptionMalformed: return "--port must be a number from 1 to 65535";
+    case Reason::HostOptionMalformed:
+        return "--host must be a host name, an IPv4 address or an IPv6 literal, without blanks";
+    case Reason::HostOptionIsUrl: return "it reads as a URL; give it with --record-url";
+    case Reason::HostOptionRefused:
+        return "it is no usable host (at most " + Number(f.a) + " characters); Renewer would refuse it";
     }
     return "unknown";
 }

@@ -109,6 +109,8 @@
     X(FileNotCreated, "file-not-created", File, "a = Win32 error")                                                    \
     X(FileNotWritten, "file-not-written", File, "a = Win32 error")                                                    \
     X(FileNotRenamed, "file-not-renamed", File, "a = Win32 error")                                                    \
+    X(FolderNotCreated, "folder-not-created", File, "a = Win32 error")                                                \
+    X(NotAFolder, "not-a-folder", File, "")                                                                           \
     /* The publisher tool: values a record cannot carry. */                                                           \
     X(VersionEmpty, "version-empty", Publisher, "")                                                                   \
     X(VersionTooLong, "version-too-long", Publisher, "a = its characters, b = the most a record carries")             \
@@ -119,7 +121,49 @@
     X(PathNotRooted, "path-not-rooted", Publisher, "")                                                                \
     X(UrlNotFetched, "url-not-fetched", Publisher, "a = the reason Renewer would refuse it for")                      \
     X(ExpiryUnwritable, "expiry-unwritable", Publisher, "")                                                           \
-    X(SequenceTooLarge, "sequence-too-large", Publisher, "a = the largest sequence")
+    X(SequenceTooLarge, "sequence-too-large", Publisher, "a = the largest sequence")                                  \
+    X(SequenceOptionMalformed, "sequence-option-malformed", Publisher, "a = the largest sequence")                    \
+    X(ExpiryPassed, "expiry-passed", Publisher, "")                                                                   \
+    X(RecordNotReadBack, "record-not-read-back", Publisher, "")                                                       \
+    X(PublishedSequenceUnreadable, "published-sequence-unreadable", Publisher, "")                                    \
+    X(PublishedSequenceHighest, "published-sequence-highest", Publisher, "a = the published sequence")                \
+    X(SequenceNotAbove, "sequence-not-above", Publisher, "a = the published sequence")                                \
+    X(PackageTaken, "package-taken", Publisher, "")                                                                   \
+    X(PackageNotCopied, "package-not-copied", Publisher, "a = Win32 error")                                           \
+    X(CopyDiffers, "copy-differs", Publisher, "")                                                                     \
+    X(NameEndsInDot, "name-ends-in-dot", Publisher, "")                                                               \
+    X(NameEndsInBlank, "name-ends-in-blank", Publisher, "")                                                           \
+    X(NameIsDevice, "name-is-device", Publisher, "a = which device, as KeptDeviceName numbers them")                  \
+    X(VersionNotPlain, "version-not-plain", Publisher, "")                                                            \
+    X(FileNameNotPlain, "file-name-not-plain", Publisher, "")                                                         \
+    /* The publisher's keys. */                                                                                       \
+    X(KeyPairMismatch, "key-pair-mismatch", Publisher, "")                                                            \
+    X(PrivateKeyNotPem, "private-key-not-pem", Publisher, "")                                                         \
+    X(PrivateKeyEncrypted, "private-key-encrypted", Publisher, "")                                                    \
+    X(PrivateKeyOldForm, "private-key-old-form", Publisher, "")                                                       \
+    X(PrivateKeyIsPublic, "private-key-is-public", Publisher, "")                                                     \
+    X(PrivateKeyOtherBlock, "private-key-other-block", Publisher, "")                                                 \
+    X(PrivateKeyNotP256, "private-key-not-p256", Publisher, "")                                                       \
+    X(PrivateKeyWithoutPublic, "private-key-without-public", Publisher, "")                                           \
+    X(PublicKeyFileHoldsPrivate, "public-key-file-holds-private", Publisher, "")                                      \
+    X(PublicKeyFileUnusable, "public-key-file-unusable", Publisher,                                                   \
+      "a = the PEM block that is not a P-256 public key (0: none at all), b = NTSTATUS")                              \
+    /* Stamping the public keys into Renewer.exe. */                                                                  \
+    X(ProgramSigned, "program-signed", Publisher, "")                                                                 \
+    X(NotAProgram, "not-a-program", Publisher, "")                                                                    \
+    X(ResourceNotWritten, "resource-not-written", Publisher, "a = Win32 error")                                       \
+    X(ChecksumNotWritten, "checksum-not-written", Publisher, "a = Win32 error")                                       \
+    X(ResourceNotReadBack, "resource-not-read-back", Publisher, "a = Win32 error")                                    \
+    X(ResourceMissing, "resource-missing", Publisher, "")                                                             \
+    X(ResourceDiffers, "resource-differs", Publisher, "")                                                             \
+    /* config.dat as the config command writes it. */                                                                 \
+    X(OptionBlank, "option-blank", Publisher, "")                                                                     \
+    X(RecordUrlNotUrl, "record-url-not-url", Publisher, "")                                                           \
+    X(RecordUrlRefused, "record-url-refused", Publisher, "a = the most characters a record URL holds")                \
+    X(PortOptionMalformed, "port-option-malformed", Publisher, "")                                                    \
+    X(HostOptionMalformed, "host-option-malformed", Publisher, "")                                                    \
+    X(HostOptionIsUrl, "host-option-is-url", Publisher, "")                                                           \
+    X(HostOptionRefused, "host-option-refused", Publisher, "a = the most characters a host holds")
 
 // The groups in the order the work meets them; the README's list follows it.
 #define RENEWER_REASON_GROUPS(X)                                                                                      \

@@ -55,7 +55,7 @@ void PrintError(const std::string& text)
     Print(STD_ERROR_HANDLE, "RenewerPublish: " + text + "\n");
 }
 
-std::string Win32ErrorText(DWORD error)
+std::string Win32Words(DWORD error)
 {
     wchar_t* message = nullptr;
     const DWORD length = FormatMessageW(
@@ -65,53 +65,48 @@ std::string Win32ErrorText(DWORD error)
     LocalFree(message);
     while (!what.empty() && (what.back() == L'\r' || what.back() == L'\n' || what.back() == L' ' || what.back() == L'.'))
         what.pop_back();
-    return "(error " + std::to_string(error) + (what.empty() ? "" : ": " + Utf8(what)) + ")";
+    return Utf8(what);
 }
 
-std::string ReadWholeFile(const std::wstring& path, std::string& bytes)
+ToolFailure About(const std::wstring& path, const Failure& failure)
 {
-    const Failure failure = ReadSmallFile(path.c_str(), bytes);
-    if (failure.reason == Reason::FileTooLarge)
-        return Utf8(path) + " is too large for a key or a record";
-    if (failure.failed())
-        return Utf8(path) + " cannot be read " + Win32ErrorText(static_cast<DWORD>(failure.a));
-    return std::string();
+    return ToolFailure{failure, Utf8(path)};
 }
 
-std::string WriteNewFile(const std::wstring& path, const std::string& bytes)
+ToolFailure About(const std::string& what, const Failure& failure)
 {
-    const Failure failure = WriteNewSmallFile(path.c_str(), bytes);
-    const std::string error = Win32ErrorText(static_cast<DWORD>(failure.a));
-    switch (failure.reason) {
-    case Reason::None: return std::string();
-    case Reason::FileExists: return Utf8(path) + " already exists; it is left as it is";
-    case Reason::FileNotCreated: return Utf8(path) + " cannot be created " + error;
-    default: return Utf8(path) + " cannot be written " + error;
+    return ToolFailure{failure, what};
+}
+
+int PrintFailure(const ToolFailure& failure)
+{
+    std::string line = failure.about.empty() ? std::string() : failure.about + ": ";
+    line += DescribeFailure(failure.failure);
+    // The table says which numbers are Win32 errors; Windows words them best.
+    if (std::string(ReasonNumbers(failure.failure.reason)).rfind("a = Win32 error", 0) == 0) {
+        const std::string words = Win32Words(static_cast<DWORD>(failure.failure.a));
+        if (!words.empty())
+            line += ": " + words;
     }
+    PrintError(line);
+    return 1;
 }
 
-std::string ReplaceFileContent(const std::wstring& path, const std::string& bytes)
+Failure ReplaceFileContent(const std::wstring& path, const std::string& bytes)
 {
     // Beside the target, so the rename stays on one volume; named by the
     // process so two runs never share one.
     const std::wstring temporary = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    const Failure failure = ReplaceSmallFile(path.c_str(), temporary.c_str(), bytes);
-    const std::string error = Win32ErrorText(static_cast<DWORD>(failure.a));
-    switch (failure.reason) {
-    case Reason::None: return std::string();
-    case Reason::FileNotCreated: return Utf8(temporary) + " cannot be created " + error;
-    case Reason::FileNotRenamed: return Utf8(temporary) + ": cannot take the name " + Utf8(path) + " " + error;
-    default: return Utf8(temporary) + ": " + error;
-    }
+    return ReplaceSmallFile(path.c_str(), temporary.c_str(), bytes);
 }
 
-std::string EnsureFolder(const std::wstring& path)
+Failure EnsureFolder(const std::wstring& path)
 {
     if (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return std::string();
-        return Utf8(path) + " exists and is not a folder";
+            return kSuccess;
+        return Fail(Reason::NotAFolder);
     }
-    return "the folder " + Utf8(path) + " cannot be created " + Win32ErrorText(GetLastError());
+    return Fail(Reason::FolderNotCreated, GetLastError());
 }
