@@ -57,8 +57,8 @@ constexpr size_t kReasonCount = 0
 #undef RENEWER_REASON_COUNT
     ;
 
-// The English of the failure alone, without its name: what the publisher
-// tool prints, and what DescribeFailure follows the name with.
+// The English of the failure alone, with its numbers but without its name;
+// DescribeFailure follows the name with it, and tests compare it.
 std::string ExplainFailure(const Failure& failure);
 
 // One line of plain English, ASCII only, no line end: the reason's name,
