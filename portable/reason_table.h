@@ -122,6 +122,7 @@
     X(UrlNotFetched, "url-not-fetched", Publisher, "a = the reason Renewer would refuse it for")                      \
     X(ExpiryUnwritable, "expiry-unwritable", Publisher, "")                                                           \
     X(SequenceTooLarge, "sequence-too-large", Publisher, "a = the largest sequence")                                  \
+    /* Making and publishing a record: its sequence, the package's place and names. */                                \
     X(SequenceOptionMalformed, "sequence-option-malformed", Publisher, "a = the largest sequence")                    \
     X(ExpiryPassed, "expiry-passed", Publisher, "")                                                                   \
     X(RecordNotReadBack, "record-not-read-back", Publisher, "")                                                       \
