@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include "failure.h"
+
 // The CNG functions the programs call, with bcrypt.dll's signatures. The DLL
 // is not imported: it is loaded from the system folder on the first call
 // (bcrypt.dll is no known DLL, so an imported one would be looked for in the
@@ -25,3 +27,15 @@ NTSTATUS CngSignHash(BCRYPT_KEY_HANDLE key, void* padding, PUCHAR input, ULONG i
 NTSTATUS CngVerifySignature(BCRYPT_KEY_HANDLE key, void* padding, PUCHAR hash, ULONG hashLength, PUCHAR signature,
                             ULONG signatureLength, ULONG flags);
 NTSTATUS CngDestroyKey(BCRYPT_KEY_HANDLE key);
+
+// Success and CNG's informational answers are the non-negative NTSTATUS values.
+inline bool CngSucceeded(NTSTATUS status)
+{
+    return status >= 0;
+}
+
+// A CNG call's failure under the reason its caller reports, the NTSTATUS as `a`.
+inline Failure CngFailure(Reason reason, NTSTATUS status)
+{
+    return Fail(reason, static_cast<uint32_t>(status));
+}

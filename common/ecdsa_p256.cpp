@@ -1,5 +1,7 @@
 #include "ecdsa_p256.h"
 
+#include "bcrypt_library.h"
+
 #include <cstring>
 #include <vector>
 
@@ -10,28 +12,22 @@
 
 namespace {
 
-constexpr ULONG kScalarSize = 32;
 // STATUS_INVALID_PARAMETER: CNG gave back something other than it documents.
 constexpr NTSTATUS kUnexpectedAnswer = static_cast<NTSTATUS>(0xC000000DL);
 
-bool Succeeded(NTSTATUS status)
+Failure CryptoFailure(NTSTATUS status)
 {
-    return status >= 0;
-}
-
-Failure CngFailure(NTSTATUS status)
-{
-    return Fail(Reason::CryptoFailed, static_cast<uint32_t>(status));
+    return CngFailure(Reason::CryptoFailed, status);
 }
 
 std::vector<unsigned char> KeyBlob(ULONG magic, const P256PublicKey& point, const unsigned char* scalar)
 {
-    BCRYPT_ECCKEY_BLOB header = {magic, kScalarSize};
-    std::vector<unsigned char> blob(sizeof header + sizeof point.point + (scalar ? kScalarSize : 0));
+    BCRYPT_ECCKEY_BLOB header = {magic, kP256ScalarSize};
+    std::vector<unsigned char> blob(sizeof header + sizeof point.point + (scalar ? kP256ScalarSize : 0));
     std::memcpy(blob.data(), &header, sizeof header);
     std::memcpy(blob.data() + sizeof header, point.point, sizeof point.point);
     if (scalar)
-        std::memcpy(blob.data() + sizeof header + sizeof point.point, scalar, kScalarSize);
+        std::memcpy(blob.data() + sizeof header + sizeof point.point, scalar, kP256ScalarSize);
     return blob;
 }
 
@@ -39,39 +35,25 @@ Failure ImportPrivateKey(BCRYPT_ALG_HANDLE provider, const P256PrivateKey& key, 
 {
     std::vector<unsigned char> blob = KeyBlob(BCRYPT_ECDSA_PRIVATE_P256_MAGIC, key.publicKey, key.scalar);
     const NTSTATUS status = CngImportKeyPair(provider, nullptr, BCRYPT_ECCPRIVATE_BLOB, handle.out(), blob.data(),
-                                                static_cast<ULONG>(blob.size()), 0);
+                                             static_cast<ULONG>(blob.size()), 0);
     SecureZeroMemory(blob.data(), blob.size());
-    return Succeeded(status) ? kSuccess : CngFailure(status);
+    return CngSucceeded(status) ? kSuccess : CryptoFailure(status);
 }
 
 }  // namespace
 
-Failure Sha256Digest(const void* data, size_t length, unsigned char digest[kSha256Size])
-{
-    ScopedAlgorithm algorithm;
-    ScopedHash hash;
-    NTSTATUS status = CngOpenAlgorithmProvider(algorithm.out(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
-    if (Succeeded(status))
-        status = CngCreateHash(algorithm.get(), hash.out(), nullptr, 0, nullptr, 0, 0);
-    if (Succeeded(status))
-        status = CngHashData(hash.get(), static_cast<PUCHAR>(const_cast<void*>(data)), static_cast<ULONG>(length), 0);
-    if (Succeeded(status))
-        status = CngFinishHash(hash.get(), digest, kSha256Size, 0);
-    return Succeeded(status) ? kSuccess : CngFailure(status);
-}
-
 Failure OpenP256Provider(ScopedAlgorithm& provider)
 {
     const NTSTATUS status = CngOpenAlgorithmProvider(provider.out(), BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0);
-    return Succeeded(status) ? kSuccess : CngFailure(status);
+    return CngSucceeded(status) ? kSuccess : CryptoFailure(status);
 }
 
 Failure ImportP256PublicKey(BCRYPT_ALG_HANDLE provider, const P256PublicKey& key, ScopedKey& handle)
 {
     std::vector<unsigned char> blob = KeyBlob(BCRYPT_ECDSA_PUBLIC_P256_MAGIC, key, nullptr);
     const NTSTATUS status = CngImportKeyPair(provider, nullptr, BCRYPT_ECCPUBLIC_BLOB, handle.out(), blob.data(),
-                                                static_cast<ULONG>(blob.size()), 0);
-    return Succeeded(status) ? kSuccess : CngFailure(status);
+                                             static_cast<ULONG>(blob.size()), 0);
+    return CngSucceeded(status) ? kSuccess : CryptoFailure(status);
 }
 
 bool VerifyP256Signature(BCRYPT_KEY_HANDLE key, const unsigned char digest[kSha256Size],
@@ -79,8 +61,8 @@ bool VerifyP256Signature(BCRYPT_KEY_HANDLE key, const unsigned char digest[kSha2
 {
     // Anything but success, STATUS_INVALID_SIGNATURE or another error, is
     // "not verified": there is no third answer to give a player.
-    return Succeeded(CngVerifySignature(key, nullptr, const_cast<PUCHAR>(digest), kSha256Size,
-                                           const_cast<PUCHAR>(rs), kSignatureSize, 0));
+    return CngSucceeded(CngVerifySignature(key, nullptr, const_cast<PUCHAR>(digest), kSha256Size,
+                                              const_cast<PUCHAR>(rs), kSignatureSize, 0));
 }
 
 Failure GenerateP256KeyPair(P256PrivateKey& key)
@@ -91,18 +73,18 @@ Failure GenerateP256KeyPair(P256PrivateKey& key)
     if (failure.failed())
         return failure;
     NTSTATUS status = CngGenerateKeyPair(provider.get(), handle.out(), 256, 0);
-    if (Succeeded(status))
+    if (CngSucceeded(status))
         status = CngFinalizeKeyPair(handle.get(), 0);
-    unsigned char blob[sizeof(BCRYPT_ECCKEY_BLOB) + 3 * kScalarSize];
+    unsigned char blob[sizeof(BCRYPT_ECCKEY_BLOB) + 3 * kP256ScalarSize];
     ULONG exported = 0;
-    if (Succeeded(status))
+    if (CngSucceeded(status))
         status = CngExportKey(handle.get(), nullptr, BCRYPT_ECCPRIVATE_BLOB, blob, sizeof blob, &exported, 0);
-    if (!Succeeded(status))
-        return CngFailure(status);
+    if (!CngSucceeded(status))
+        return CryptoFailure(status);
     BCRYPT_ECCKEY_BLOB header;
     std::memcpy(&header, blob, sizeof header);
-    if (exported != sizeof blob || header.dwMagic != BCRYPT_ECDSA_PRIVATE_P256_MAGIC || header.cbKey != kScalarSize)
-        return CngFailure(kUnexpectedAnswer);
+    if (exported != sizeof blob || header.dwMagic != BCRYPT_ECDSA_PRIVATE_P256_MAGIC || header.cbKey != kP256ScalarSize)
+        return CryptoFailure(kUnexpectedAnswer);
     std::memcpy(key.publicKey.point, blob + sizeof header, sizeof key.publicKey.point);
     std::memcpy(key.scalar, blob + sizeof header + sizeof key.publicKey.point, sizeof key.scalar);
     SecureZeroMemory(blob, sizeof blob);
@@ -120,8 +102,8 @@ Failure SignP256(const P256PrivateKey& key, const unsigned char digest[kSha256Si
         return failure;
     ULONG written = 0;
     const NTSTATUS status = CngSignHash(handle.get(), nullptr, const_cast<PUCHAR>(digest), kSha256Size, rs,
-                                           kSignatureSize, &written, 0);
-    if (!Succeeded(status))
-        return CngFailure(status);
-    return written == kSignatureSize ? kSuccess : CngFailure(kUnexpectedAnswer);
+                                        kSignatureSize, &written, 0);
+    if (!CngSucceeded(status))
+        return CryptoFailure(status);
+    return written == kSignatureSize ? kSuccess : CryptoFailure(kUnexpectedAnswer);
 }

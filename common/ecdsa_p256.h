@@ -2,6 +2,7 @@
 // ECDSA on P-256 with SHA-256 through Windows' CNG, the only crypto the
 // programs use: Renewer verifies with it, the publisher tool makes keys and
 // signs with it.
+#include "crypto_sizes.h"
 #include "der_signature.h"
 #include "failure.h"
 #include "p256_keys.h"
@@ -9,10 +10,6 @@
 #include "win32_holders.h"
 
 #include <cstddef>
-
-constexpr size_t kSha256Size = 32;
-
-Failure Sha256Digest(const void* data, size_t length, unsigned char digest[kSha256Size]);
 
 // Opens CNG's ECDSA P-256 provider.
 Failure OpenP256Provider(ScopedAlgorithm& provider);

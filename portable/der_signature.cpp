@@ -23,7 +23,6 @@ namespace {
 
 constexpr unsigned char kSequenceTag = 0x30;
 constexpr unsigned char kIntegerTag = 0x02;
-constexpr size_t kScalarSize = kSignatureSize / 2;
 
 // Reads one INTEGER at der[at, end) into the 32 bytes at `scalar`, right
 // aligned; moves `at` past it.
@@ -44,11 +43,11 @@ bool ReadScalar(const unsigned char* der, size_t end, size_t& at, unsigned char*
         ++value;
         --length;
     }
-    if (length > kScalarSize)
+    if (length > kP256ScalarSize)
         return false;
-    std::memset(scalar, 0, kScalarSize - length);
-    std::memcpy(scalar + kScalarSize - length, value, length);
-    for (size_t i = 0; i < kScalarSize; ++i) {
+    std::memset(scalar, 0, kP256ScalarSize - length);
+    std::memcpy(scalar + kP256ScalarSize - length, value, length);
+    for (size_t i = 0; i < kP256ScalarSize; ++i) {
         if (scalar[i] != 0)
             return true;
     }
@@ -60,16 +59,16 @@ bool ReadScalar(const unsigned char* der, size_t end, size_t& at, unsigned char*
 size_t WriteScalar(const unsigned char* scalar, unsigned char* der, size_t at)
 {
     size_t skip = 0;
-    while (skip + 1 < kScalarSize && scalar[skip] == 0)
+    while (skip + 1 < kP256ScalarSize && scalar[skip] == 0)
         ++skip;
     const bool sign = (scalar[skip] & 0x80) != 0;
-    const size_t length = kScalarSize - skip + (sign ? 1 : 0);
+    const size_t length = kP256ScalarSize - skip + (sign ? 1 : 0);
     der[at++] = kIntegerTag;
     der[at++] = static_cast<unsigned char>(length);
     if (sign)
         der[at++] = 0x00;
-    std::memcpy(der + at, scalar + skip, kScalarSize - skip);
-    return at + kScalarSize - skip;
+    std::memcpy(der + at, scalar + skip, kP256ScalarSize - skip);
+    return at + kP256ScalarSize - skip;
 }
 
 }  // namespace
@@ -79,13 +78,13 @@ bool DecodeDerSignature(const unsigned char* der, size_t length, unsigned char r
     if (length < 2 || der[0] != kSequenceTag || der[1] >= 0x80 || der[1] != length - 2)
         return false;
     size_t at = 2;
-    return ReadScalar(der, length, at, rs) && ReadScalar(der, length, at, rs + kScalarSize) && at == length;
+    return ReadScalar(der, length, at, rs) && ReadScalar(der, length, at, rs + kP256ScalarSize) && at == length;
 }
 
 size_t EncodeDerSignature(const unsigned char rs[kSignatureSize], unsigned char der[kMaxDerSignatureSize])
 {
     size_t end = WriteScalar(rs, der, 2);
-    end = WriteScalar(rs + kScalarSize, der, end);
+    end = WriteScalar(rs + kP256ScalarSize, der, end);
     der[0] = kSequenceTag;
     der[1] = static_cast<unsigned char>(end - 2);
     return end;

@@ -1,13 +1,15 @@
 #pragma once
+#include "crypto_sizes.h"
+
 #include <cstddef>
 
 // An ECDSA P-256 signature travels as DER, SEQUENCE { INTEGER r, INTEGER s };
 // Windows' CNG takes and gives it as 64 bytes, r then s, each 32 bytes
 // big-endian.
-constexpr size_t kSignatureSize = 64;
+constexpr size_t kSignatureSize = 2 * kP256ScalarSize;
 // 2 bytes of sequence head, then per integer 2 bytes of head, a sign byte
-// and 32 bytes.
-constexpr size_t kMaxDerSignatureSize = 2 + 2 * (2 + 1 + 32);
+// and the scalar.
+constexpr size_t kMaxDerSignatureSize = 2 + 2 * (2 + 1 + kP256ScalarSize);
 
 // True when der[0, length) is a strict DER signature (see the .cpp), with
 // r and s written into `rs`. `rs` may be changed on failure.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Bounds of one fetch. Renewer has no settings for them; tests pass smaller
@@ -28,6 +29,13 @@ constexpr FetchLimits kRecordFetchLimits = {kConnectTimeoutMs, kIdleTimeoutMs, k
                                             64ull * 1024, 0, 0};
 constexpr FetchLimits kPackageFetchLimits = {kConnectTimeoutMs, kIdleTimeoutMs, kHeadDeadlineMs, 0,
                                              4ull * 1024 * 1024 * 1024, 4096, 60000};
+
+// What one receive takes at most, through Winsock or WinHTTP.
+constexpr size_t kReceiveBufferSize = 1048576;
+// The most a reply's head may hold. The Winsock fetch gathers the whole head
+// in its receive buffer, so that buffer sets the bound, and WinHTTP is held
+// to the same: a reply must not pass through one transport and fail the other.
+constexpr size_t kMaxHeadBytes = kReceiveBufferSize;
 
 // What the caller knows of the body in advance: the size the record names.
 struct BodyExpectation {

@@ -1,11 +1,10 @@
 #pragma once
+#include "crypto_sizes.h"
 #include "failure.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
-
-constexpr size_t kP256ScalarSize = 32;
 
 // A point on P-256: X then Y, 32 bytes each, big-endian, as CNG's
 // BCRYPT_ECCPUBLIC_BLOB carries them after its header.

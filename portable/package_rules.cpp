@@ -15,9 +15,9 @@ Failure JudgePackageShape(uint64_t size, const unsigned char* start, size_t star
     return kSuccess;
 }
 
-Failure JudgePackageDigest(const unsigned char digest[32], const PackageCheck& check)
+Failure JudgePackageDigest(const unsigned char digest[kSha256Size], const PackageCheck& check)
 {
-    if (check.sha256Named && std::memcmp(digest, check.sha256, 32) != 0)
+    if (check.sha256Named && std::memcmp(digest, check.sha256, kSha256Size) != 0)
         return Fail(Reason::PackageHashMismatch);
     return kSuccess;
 }

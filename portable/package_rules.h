@@ -12,4 +12,4 @@
 Failure JudgePackageShape(uint64_t size, const unsigned char* start, size_t startLength, const PackageCheck& check);
 
 // Judges the package's SHA-256 against the record's, when it names one.
-Failure JudgePackageDigest(const unsigned char digest[32], const PackageCheck& check);
+Failure JudgePackageDigest(const unsigned char digest[kSha256Size], const PackageCheck& check);

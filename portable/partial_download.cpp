@@ -35,7 +35,7 @@ bool TakeLine(const char* data, size_t length, size_t& at, const char* key, cons
 
 std::string FormatPartialNote(const PartialNote& note)
 {
-    return std::string(kMagic) + "size=" + std::to_string(note.size) + "\nsha256=" + HexLower(note.sha256, 32) +
+    return std::string(kMagic) + "size=" + std::to_string(note.size) + "\nsha256=" + HexLower(note.sha256, kSha256Size) +
            "\n";
 }
 
@@ -66,12 +66,12 @@ PartialNote NoteFor(const PackageCheck& check)
 {
     PartialNote note = {};
     note.size = check.size;
-    std::memcpy(note.sha256, check.sha256, 32);
+    std::memcpy(note.sha256, check.sha256, kSha256Size);
     return note;
 }
 
 bool PartialBelongs(const PartialNote& note, uint64_t partLength, const PackageCheck& check)
 {
-    return CanResume(check) && note.size == check.size && std::memcmp(note.sha256, check.sha256, 32) == 0 &&
+    return CanResume(check) && note.size == check.size && std::memcmp(note.sha256, check.sha256, kSha256Size) == 0 &&
            partLength > 0 && partLength < check.size;
 }

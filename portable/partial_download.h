@@ -11,7 +11,7 @@
 // scratch file says which package it was made for.
 struct PartialNote {
     uint64_t size;
-    unsigned char sha256[32];
+    unsigned char sha256[kSha256Size];
 };
 
 std::string FormatPartialNote(const PartialNote& note);

@@ -11,7 +11,7 @@ struct ReleaseFields {
     std::string version;
     std::string url;
     uint64_t size;
-    unsigned char sha256[32];
+    unsigned char sha256[kSha256Size];
     std::string expires;    // empty: none
     uint64_t sequence = 0;  // 0: none
     std::string signature;  // the base64 value; empty: unsigned

@@ -81,11 +81,11 @@ void ReadStrictKey(const char* text, size_t length, const char* key, bool& named
 
 }  // namespace
 
-bool ParseSha256Hex(const char* text, size_t length, unsigned char digest[32])
+bool ParseSha256Hex(const char* text, size_t length, unsigned char digest[kSha256Size])
 {
     if (length != 64)
         return false;
-    unsigned char bytes[32];
+    unsigned char bytes[kSha256Size];
     for (size_t i = 0; i < 64; ++i) {
         const int nibble = HexDigitValue(text[i]);
         if (nibble < 0)

@@ -1,4 +1,5 @@
 #pragma once
+#include "crypto_sizes.h"
 #include "der_signature.h"
 #include "failure.h"
 #include "utc_time.h"
@@ -18,7 +19,7 @@ struct PackageCheck {
     bool sizeNamed;
     uint64_t size;
     bool sha256Named;
-    unsigned char sha256[32];
+    unsigned char sha256[kSha256Size];
     bool malformed;
 };
 
@@ -72,4 +73,4 @@ constexpr uint64_t kMaxReleaseSequence = 9223372036854775807u;
 bool ParseReleaseSequence(const char* text, size_t length, uint64_t& sequence);
 
 // remoteLatestLauncherSha256: exactly 64 hexadecimal digits, either case.
-bool ParseSha256Hex(const char* text, size_t length, unsigned char digest[32]);
+bool ParseSha256Hex(const char* text, size_t length, unsigned char digest[kSha256Size]);

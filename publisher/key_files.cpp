@@ -2,7 +2,8 @@
 
 #include "ecdsa_p256.h"
 #include "pem.h"
-#include "release_check.h"
+#include "sha256.h"
+#include "signed_release_check.h"
 #include "small_file.h"
 #include "tool_io.h"
 
@@ -19,7 +20,7 @@ Failure CheckKeyPair(const P256PrivateKey& key)
     unsigned char digest[kSha256Size];
     unsigned char rs[kSignatureSize];
     const char probe[] = "renewer key pair check";
-    Failure failure = Sha256Digest(probe, sizeof probe - 1, digest);
+    Failure failure = Sha256Digest(probe, sizeof probe - 1, digest, Reason::CryptoFailed);
     if (!failure.failed())
         failure = SignP256(key, digest, rs);
     ScopedAlgorithm provider;

@@ -1,7 +1,7 @@
 #include "package_file.h"
 
 #include "package_rules.h"
-#include "win32_holders.h"
+#include "sha256.h"
 
 #include <vector>
 
@@ -9,22 +9,14 @@ namespace {
 
 constexpr DWORD kBlockSize = 1 << 20;
 
-Failure HashFailure(NTSTATUS status)
-{
-    return Fail(Reason::HashUnavailable, static_cast<uint32_t>(status));
-}
-
 }  // namespace
 
 Failure MeasureFile(HANDLE file, FileFacts& facts)
 {
-    ScopedAlgorithm algorithm;
-    ScopedHash hash;
-    NTSTATUS status = CngOpenAlgorithmProvider(algorithm.out(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
-    if (status >= 0)
-        status = CngCreateHash(algorithm.get(), hash.out(), nullptr, 0, nullptr, 0, 0);
-    if (status < 0)
-        return HashFailure(status);
+    Sha256 hash(Reason::HashUnavailable);
+    Failure failure = hash.start();
+    if (failure.failed())
+        return failure;
     LARGE_INTEGER start = {};
     if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
         return Fail(Reason::HashUnavailable, GetLastError());
@@ -39,13 +31,13 @@ Failure MeasureFile(HANDLE file, FileFacts& facts)
         for (DWORD i = 0; i < read && measured.startLength < sizeof measured.start; ++i)
             measured.start[measured.startLength++] = block[i];
         measured.size += read;
-        status = CngHashData(hash.get(), block.data(), read, 0);
-        if (status < 0)
-            return HashFailure(status);
+        failure = hash.add(block.data(), read);
+        if (failure.failed())
+            return failure;
     }
-    status = CngFinishHash(hash.get(), measured.sha256, sizeof measured.sha256, 0);
-    if (status < 0)
-        return HashFailure(status);
+    failure = hash.finish(measured.sha256);
+    if (failure.failed())
+        return failure;
     facts = measured;
     return kSuccess;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The package as the publisher has it on disk: measured for the record, and
 // checked against a record by the rules Renewer applies after a download.
+#include "crypto_sizes.h"
 #include "failure.h"
 #include "version_record.h"
 
@@ -12,7 +13,7 @@
 // What one read of a file tells.
 struct FileFacts {
     uint64_t size;
-    unsigned char sha256[32];
+    unsigned char sha256[kSha256Size];
     unsigned char start[2];  // its first bytes, for the "MZ" test
     size_t startLength;
 };

@@ -4,10 +4,11 @@
 #include "key_files.h"
 #include "package_file.h"
 #include "record_writer.h"
-#include "release_check.h"
 #include "release_record.h"
+#include "signed_release_check.h"
 #include "small_file.h"
 #include "tool_io.h"
+#include "utc_clock.h"
 #include "win32_holders.h"
 
 #include <string>

@@ -6,9 +6,11 @@
 #include "kept_name.h"
 #include "key_files.h"
 #include "package_file.h"
-#include "release_check.h"
+#include "sha256.h"
 #include "signed_release.h"
+#include "signed_release_check.h"
 #include "tool_io.h"
+#include "utc_clock.h"
 #include "utc_time.h"
 #include "win32_holders.h"
 
@@ -45,7 +47,7 @@ Failure Sign(const P256PrivateKey& key, ReleaseFields& fields)
     const std::string statement = ReleaseStatement(info);
     unsigned char digest[kSha256Size];
     unsigned char rs[kSignatureSize];
-    Failure failure = Sha256Digest(statement.data(), statement.size(), digest);
+    Failure failure = Sha256Digest(statement.data(), statement.size(), digest, Reason::CryptoFailed);
     if (!failure.failed())
         failure = SignP256(key, digest, rs);
     if (failure.failed())

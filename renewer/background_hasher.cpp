@@ -1,5 +1,6 @@
 #include "background_hasher.h"
 
+#include "sha256.h"
 #include "win32_holders.h"
 
 #include <memory>
@@ -9,16 +10,6 @@
 namespace {
 
 constexpr DWORD kHashBlockSize = 1 << 20;
-
-bool Succeeded(NTSTATUS status)
-{
-    return status >= 0;
-}
-
-Failure CngFailure(NTSTATUS status)
-{
-    return Fail(Reason::HashUnavailable, static_cast<uint32_t>(status));
-}
 
 }  // namespace
 
@@ -52,7 +43,7 @@ void BackgroundHasher::advance(uint64_t available)
     wake_.notify_one();
 }
 
-Failure BackgroundHasher::finish(unsigned char digest[32])
+Failure BackgroundHasher::finish(unsigned char digest[kSha256Size])
 {
     if (!thread_.joinable())
         return Fail(Reason::HashUnavailable);
@@ -64,7 +55,7 @@ Failure BackgroundHasher::finish(unsigned char digest[32])
     thread_.join();
     if (failure_.failed())
         return failure_;
-    for (int i = 0; i < 32; ++i)
+    for (size_t i = 0; i < kSha256Size; ++i)
         digest[i] = digest_[i];
     return kSuccess;
 }
@@ -86,22 +77,16 @@ void BackgroundHasher::run()
     // The transfer comes first: on a machine of few cores the hash must not
     // slow the receiving thread; what it leaves undone it finishes after.
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
-    ScopedAlgorithm algorithm;
-    ScopedHash hash;
-    NTSTATUS status = CngOpenAlgorithmProvider(algorithm.out(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
-    if (Succeeded(status))
-        status = CngCreateHash(algorithm.get(), hash.out(), nullptr, 0, nullptr, 0, 0);
+    Sha256 hash(Reason::HashUnavailable);
+    Failure failure = hash.start();
     // The writer holds the file open for writing: share that, and let it
     // delete or rename the file once the hash is done.
     ScopedHandle file(CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kHashBlockSize]);
-    Failure failure;
-    if (!Succeeded(status))
-        failure = CngFailure(status);
-    else if (!file.valid())
+    if (!failure.failed() && !file.valid())
         failure = Fail(Reason::HashUnavailable, GetLastError());
-    else if (!block)
+    else if (!failure.failed() && !block)
         failure = Fail(Reason::OutOfMemory);
 
     uint64_t hashed = 0;
@@ -124,16 +109,11 @@ void BackgroundHasher::run()
                 failure = Fail(Reason::HashUnavailable, GetLastError());
                 break;
             }
-            status = CngHashData(hash.get(), block.get(), read, 0);
-            if (!Succeeded(status))
-                failure = CngFailure(status);
+            failure = hash.add(block.get(), read);
             hashed += read;
         }
     }
-    if (!failure.failed()) {
-        status = CngFinishHash(hash.get(), digest_, 32, 0);
-        if (!Succeeded(status))
-            failure = CngFailure(status);
-    }
+    if (!failure.failed())
+        failure = hash.finish(digest_);
     failure_ = failure;
 }

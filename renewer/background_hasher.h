@@ -1,4 +1,5 @@
 #pragma once
+#include "crypto_sizes.h"
 #include "failure.h"
 
 #include <condition_variable>
@@ -23,7 +24,7 @@ public:
     // The file now holds this many bytes.
     void advance(uint64_t available);
     // Waits until every byte up to the last `advance` is hashed.
-    Failure finish(unsigned char digest[32]);
+    Failure finish(unsigned char digest[kSha256Size]);
     // Abandons the hash; the file may then be removed or made anew.
     void stop();
     bool running() const { return thread_.joinable(); }
@@ -39,5 +40,5 @@ private:
     bool finishing_ = false;
     bool stopping_ = false;
     Failure failure_;
-    unsigned char digest_[32] = {};
+    unsigned char digest_[kSha256Size] = {};
 };

@@ -143,7 +143,7 @@ Failure FileSink::write(const char* data, size_t length)
     return kSuccess;
 }
 
-Failure FileSink::finish(unsigned char digest[32])
+Failure FileSink::finish(unsigned char digest[kSha256Size])
 {
     // No FlushFileBuffers: the bytes need to reach the file, not the disk,
     // and forcing a large file to the disk would cost seconds.

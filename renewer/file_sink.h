@@ -33,7 +33,7 @@ public:
     Failure write(const char* data, size_t length) override;
     // Closes the file once the whole body is in it; gives its SHA-256 when
     // the sink hashes.
-    Failure finish(unsigned char digest[32]);
+    Failure finish(unsigned char digest[kSha256Size]);
     // Gives the finished file its final name, replacing what had it.
     Failure commitTo(const char* finalPath);
     // Removes the file, whatever `keepOnFailure` says.

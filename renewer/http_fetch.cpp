@@ -5,9 +5,9 @@
 #include "deadline.h"
 #include "http_reply.h"
 #include "http_request.h"
-#include "release_check.h"
 #include "server_address.h"
-#include "win32_holders.h"
+#include "socket_holders.h"
+#include "utc_clock.h"
 
 #include <cstring>
 #include <memory>
@@ -15,8 +15,6 @@
 #include <string>
 
 namespace {
-
-constexpr size_t kReceiveBufferSize = 1048576;
 
 uint64_t LastSocketError()
 {

@@ -56,7 +56,7 @@ bool WriteNote(const PackageCheck& check)
 }
 
 // The checks the record names, made on the finished scratch file.
-Failure CheckScratch(const FileSink& sink, const unsigned char digest[32], const PackageCheck& check)
+Failure CheckScratch(const FileSink& sink, const unsigned char digest[kSha256Size], const PackageCheck& check)
 {
     unsigned char start[2] = {0, 0};
     DWORD startLength = 0;
@@ -120,7 +120,7 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
             }
             return failure;
         }
-        unsigned char digest[32] = {};
+        unsigned char digest[kSha256Size] = {};
         failure = sink.finish(digest);
         if (!failure.failed())
             failure = CheckScratch(sink, digest, check);

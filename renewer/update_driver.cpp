@@ -13,7 +13,7 @@
 #include "progress_display.h"
 #include "record_address.h"
 #include "record_fetch.h"
-#include "release_signature.h"
+#include "signed_release_accept.h"
 #include "small_file.h"
 #include "update_files.h"
 #include "win32_holders.h"
@@ -121,7 +121,7 @@ int RunUpdate()
     if (failure.failed())
         return ReportConfigurationFailure(failure);
     // Before anything is decided on it, the current path included.
-    failure = VerifyReleaseRecord(remote);
+    failure = AcceptSignedRelease(remote);
     if (failure.failed())
         return ReportConfigurationFailure(failure, Stage::Signature);
 

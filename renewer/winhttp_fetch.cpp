@@ -4,7 +4,7 @@
 #include "bounded_call.h"
 #include "deadline.h"
 #include "http_reply.h"
-#include "release_check.h"
+#include "utc_clock.h"
 #include "winhttp_failure.h"
 #include "winhttp_proxy.h"
 
@@ -13,10 +13,6 @@
 #include <string>
 
 namespace {
-
-constexpr size_t kReceiveBufferSize = 1048576;
-// As much head as the Winsock fetch takes before it gives up on one.
-constexpr DWORD kMaxHeadBytes = 1048576;
 
 uint32_t LastError()
 {

@@ -1,6 +1,6 @@
 #pragma once
 #include "failure.h"
-#include "win32_holders.h"
+#include "winhttp_holders.h"
 
 // The WinHTTP functions Renewer calls. winhttp.dll is loaded at run time, only
 // for a package at an absolute URL, and only from the system folder:

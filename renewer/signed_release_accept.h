@@ -7,4 +7,4 @@
 // behind the highest release sequence the game has accepted; a higher one is
 // kept then (a failure to keep it is diagnosed, and the run goes on).
 // Without keys every record passes, as before keys existed.
-Failure VerifyReleaseRecord(const VersionInfo& remote);
+Failure AcceptSignedRelease(const VersionInfo& remote);

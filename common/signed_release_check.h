@@ -18,6 +18,3 @@ Failure ReadUsablePublicKeys(const char* keyText, size_t keyLength, std::vector<
 // receives the number (from 1) of the key that verified.
 Failure CheckSignedRelease(const char* keyText, size_t keyLength, const VersionInfo& info, const UtcTime& now,
                            size_t* verifiedBy = nullptr);
-
-// The PC's clock, in UTC.
-UtcTime CurrentUtcTime();

@@ -1,9 +1,8 @@
-#include "release_check.h"
+#include "signed_release_check.h"
 
 #include "ecdsa_p256.h"
+#include "sha256.h"
 #include "signed_release.h"
-
-#include <windows.h>
 
 #include <memory>
 #include <string>
@@ -61,7 +60,7 @@ Failure CheckSignedRelease(const char* keyText, size_t keyLength, const VersionI
         return failure;
     const std::string statement = ReleaseStatement(info);
     unsigned char digest[kSha256Size];
-    failure = Sha256Digest(statement.data(), statement.size(), digest);
+    failure = Sha256Digest(statement.data(), statement.size(), digest, Reason::CryptoFailed);
     if (failure.failed())
         return failure;
     size_t verified = 0;
@@ -79,18 +78,4 @@ Failure CheckSignedRelease(const char* keyText, size_t keyLength, const VersionI
     if (verifiedBy != nullptr)
         *verifiedBy = verified;
     return kSuccess;
-}
-
-UtcTime CurrentUtcTime()
-{
-    SYSTEMTIME clock;
-    GetSystemTime(&clock);
-    UtcTime now;
-    now.year = clock.wYear;
-    now.month = clock.wMonth;
-    now.day = clock.wDay;
-    now.hour = clock.wHour;
-    now.minute = clock.wMinute;
-    now.second = clock.wSecond;
-    return now;
 }

@@ -1,9 +1,10 @@
-#include "release_signature.h"
+#include "signed_release_accept.h"
 
 #include "diagnosis.h"
 #include "key_resource.h"
-#include "release_check.h"
+#include "signed_release_check.h"
 #include "update_files.h"
+#include "utc_clock.h"
 
 #include <string>
 
@@ -32,7 +33,7 @@ Failure HoldReleaseSequence(const ReleaseSignature& signature)
 
 }  // namespace
 
-Failure VerifyReleaseRecord(const VersionInfo& remote)
+Failure AcceptSignedRelease(const VersionInfo& remote)
 {
     std::string keys;
     if (!ReadKeyResource(nullptr, keys))
