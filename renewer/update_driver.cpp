@@ -2,7 +2,6 @@
 
 #include "console.h"
 #include "diagnosis.h"
-#include "file_bytes.h"
 #include "folder_lock.h"
 #include "game_paths.h"
 #include "installer_handover.h"
@@ -15,6 +14,7 @@
 #include "record_address.h"
 #include "record_fetch.h"
 #include "signed_release_accept.h"
+#include "small_file.h"
 #include "update_files.h"
 #include "win32_holders.h"
 
@@ -25,7 +25,7 @@
 
 namespace {
 
-void Diagnose(const char* stage, const Failure& failure)
+void Diagnose(Stage stage, const Failure& failure)
 {
     WriteDiagnosis("renewer", stage, failure);
 }
@@ -65,7 +65,7 @@ int FailWithMessage(const wchar_t* message)
     return 1;
 }
 
-int ReportConfigurationFailure(const Failure& failure, const char* stage = "config")
+int ReportConfigurationFailure(const Failure& failure, Stage stage = Stage::Config)
 {
     Diagnose(stage, failure);
     OpenConsole();
@@ -99,7 +99,7 @@ int RunUpdate()
     ScopedHandle folderLock;
     const Failure busy = LockFolderForRenewer(folderLock);
     if (busy.failed()) {
-        Diagnose("lock", busy);
+        Diagnose(Stage::Lock, busy);
         return 1;
     }
 
@@ -107,7 +107,7 @@ int RunUpdate()
     ClearVersionInfo(remote);
 
     if (IsLauncherRunning()) {
-        Diagnose("launcher", Fail(Reason::LauncherRunning));
+        Diagnose(Stage::Launcher, Fail(Reason::LauncherRunning));
         OpenConsole();
         return FailWithMessage(kLauncherBusyMessage);
     }
@@ -123,7 +123,7 @@ int RunUpdate()
     // Before anything is decided on it, the current path included.
     failure = AcceptSignedRelease(remote);
     if (failure.failed())
-        return ReportConfigurationFailure(failure, "signature");
+        return ReportConfigurationFailure(failure, Stage::Signature);
 
     if (localVersion == remote.latestVersion && LauncherFilePresent()) {
         StartProgram(kLauncherCommand);  // a launcher that fails to start is the launcher's matter
@@ -132,7 +132,7 @@ int RunUpdate()
 
     OpenConsole();
     if (remote.latestVersion[0] == '\0' && remote.remoteLatestLauncherUrl[0] == '\0') {
-        Diagnose("record", Fail(Reason::NothingToFetch));
+        Diagnose(Stage::Record, Fail(Reason::NothingToFetch));
         return FailWithMessage(kUpdateFailedMessage);
     }
 
@@ -141,7 +141,7 @@ int RunUpdate()
     const char* const packageUrl = remote.remoteLatestLauncherUrl;
     failure = LocatePackage(recordAddress, packageUrl, std::strlen(packageUrl), location);
     if (failure.failed()) {
-        Diagnose("record", failure);
+        Diagnose(Stage::Record, failure);
         return FailWithMessage(kUpdateFailedMessage);
     }
 
@@ -150,7 +150,7 @@ int RunUpdate()
     ProgressDisplay progress;
     failure = FetchPackage(recordAddress.server, remote, location, progress);
     if (failure.failed()) {
-        Diagnose("package", failure);
+        Diagnose(Stage::Package, failure);
         return FailWithMessage(kUpdateFailedMessage);
     }
 
@@ -160,7 +160,7 @@ int RunUpdate()
     // later run start the old launcher as current.
     const DWORD startError = StartProgram(kInstallerCommand);
     if (startError != 0) {
-        Diagnose("installer", Fail(Reason::InstallerStartFailed, startError));
+        Diagnose(Stage::Installer, Fail(Reason::InstallerStartFailed, startError));
         return FailWithMessage(kUpdateFailedMessage);
     }
     AwaitInstallerHandover(handover);  // the folder must never be without a holder
@@ -169,7 +169,7 @@ int RunUpdate()
     // the next run fetch it again, which is safe, but the player must know.
     failure = WriteLocalVersion(remote.latestVersion);
     if (failure.failed()) {
-        Diagnose("version", failure);
+        Diagnose(Stage::Version, failure);
         return FailWithMessage(kUpdateFailedMessage);
     }
     CloseConsole();
