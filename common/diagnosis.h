@@ -1,8 +1,13 @@
 #pragma once
+#include "diagnosis_stage.h"
 #include "failure.h"
+
+#include <string>
 
 // Writes one line of English diagnosis, "<program>: <stage>: <reason>: <what
 // happened>", with OutputDebugStringA: a publisher sees it in a debugger or
 // DebugView on Windows, and under Wine with WINEDEBUG=+debugstr. The player's
 // console never shows it.
-void WriteDiagnosis(const char* program, const char* stage, const Failure& failure);
+void WriteDiagnosis(const char* program, Stage stage, const Failure& failure);
+// The same with a stage and its note, as AttemptStage or PiecedStage make it.
+void WriteDiagnosis(const char* program, const std::string& stageText, const Failure& failure);

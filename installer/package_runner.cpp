@@ -99,7 +99,7 @@ int RunPackage()
     ScopedHandle folderLock;
     Failure failure = LockFolderForInstaller(folderLock);
     if (failure.failed()) {
-        WriteDiagnosis("installer", "lock", failure);
+        WriteDiagnosis("installer", Stage::Lock, failure);
         return 1;
     }
     // The Renewer that started us waits for this signal, and the player for
@@ -114,7 +114,7 @@ int RunPackage()
     if (!failure.failed())
         failure = StartPackage(process, thread);
     if (failure.failed()) {
-        WriteDiagnosis("installer", "package", failure);
+        WriteDiagnosis("installer", Stage::Package, failure);
         return 1;
     }
     // Only the package's own process is waited for; what it starts in its

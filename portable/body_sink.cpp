@@ -6,7 +6,7 @@ Failure MemorySink::begin(uint64_t offset, uint64_t total)
 {
     bytes_.clear();
     if (offset != 0)
-        return Fail(Reason::RangeRefused, 206);  // nothing is ever resumed into memory
+        return Fail(Reason::WholeBodyExpected, offset);  // nothing is ever resumed into memory
     if (total > capacity_)
         return Fail(Reason::LengthOverCap, total, capacity_);
     return kSuccess;

@@ -10,45 +10,48 @@ namespace {
 const char* const kDeviceNames[] = {"con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4",
                                     "com5", "com6", "com7", "com8", "com9", "lpt1", "lpt2", "lpt3",
                                     "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
+constexpr size_t kDeviceCount = sizeof kDeviceNames / sizeof kDeviceNames[0];
 
-// The device `name` stands for, or nullptr. Windows reads the part before
-// the first dot, without trailing blanks: "nul.exe", "Com1.tar.gz" and
-// "aux .txt" are devices too.
-const char* DeviceNamed(const std::string& name)
+// The device `name` stands for, or kDeviceCount. Windows reads the part
+// before the first dot, without trailing blanks: "nul.exe", "Com1.tar.gz"
+// and "aux .txt" are devices too.
+size_t DeviceNamed(const std::string& name)
 {
     size_t baseLength = name.find('.');
     if (baseLength == std::string::npos)
         baseLength = name.size();
     while (baseLength > 0 && name[baseLength - 1] == ' ')
         --baseLength;
-    for (const char* device : kDeviceNames) {
-        if (EqualsIgnoringCase(name.data(), baseLength, device))
+    for (size_t device = 0; device < kDeviceCount; ++device) {
+        if (EqualsIgnoringCase(name.data(), baseLength, kDeviceNames[device]))
             return device;
     }
-    return nullptr;
+    return kDeviceCount;
 }
 
 }  // namespace
 
-std::string KeptNameProblem(const std::string& what, const std::string& name)
+Failure CheckKeptName(const std::string& name)
 {
-    const std::string quoted = what + " \"" + name + "\"";
-    if (!name.empty() && (name.back() == '.' || name.back() == ' '))
-        return quoted + " ends in a " + (name.back() == '.' ? "dot" : "blank") +
-               ", which Windows drops from file and folder names: a server given the files would not have the "
-               "name the record gives";
-    const char* device = DeviceNamed(name);
-    if (device == nullptr)
-        return std::string();
-    std::string upper;
-    for (const char* c = device; *c != '\0'; ++c)
-        upper.push_back(*c >= 'a' && *c <= 'z' ? static_cast<char>(*c - 'a' + 'A') : *c);
-    return quoted + " is the Windows device name " + upper +
-           " (CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9 are devices, with or without an extension); no Windows "
-           "disk keeps a file or folder of that name";
+    if (!name.empty() && name.back() == '.')
+        return Fail(Reason::NameEndsInDot);
+    if (!name.empty() && name.back() == ' ')
+        return Fail(Reason::NameEndsInBlank);
+    const size_t device = DeviceNamed(name);
+    if (device != kDeviceCount)
+        return Fail(Reason::NameIsDevice, device);
+    return kSuccess;
 }
 
-std::string KeptPathProblem(const std::string& url)
+std::string KeptDeviceName(uint64_t device)
+{
+    std::string upper = device < kDeviceCount ? kDeviceNames[device] : "?";
+    for (char& c : upper)
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return upper;
+}
+
+Failure CheckKeptPath(const std::string& url, std::string& refused)
 {
     size_t begin = 0;
     if (url.empty() || url[0] != '/') {
@@ -56,7 +59,7 @@ std::string KeptPathProblem(const std::string& url)
         const size_t scheme = url.find("://");
         begin = scheme == std::string::npos ? url.size() : url.find('/', scheme + 3);
         if (begin == std::string::npos)
-            return std::string();
+            return kSuccess;
     }
     size_t end = url.find_first_of("?#", begin);
     if (end == std::string::npos)
@@ -67,11 +70,13 @@ std::string KeptPathProblem(const std::string& url)
             slash = end;
         const std::string name = url.substr(begin, slash - begin);
         if (!name.empty() && name != "." && name != "..") {
-            const std::string problem = KeptNameProblem("the name", name);
-            if (!problem.empty())
-                return problem + " (in the path " + url.substr(0, end) + ")";
+            const Failure failure = CheckKeptName(name);
+            if (failure.failed()) {
+                refused = name;
+                return failure;
+            }
         }
         begin = slash + 1;
     }
-    return std::string();
+    return kSuccess;
 }

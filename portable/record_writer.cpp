@@ -31,44 +31,49 @@ bool IsPrintableAscii(const std::string& value)
     return true;
 }
 
-std::string ValueProblem(const char* what, const std::string& value, size_t most)
+// The three ways a value fails, as the field's own reasons.
+struct ValueReasons {
+    Reason empty, tooLong, notPrintable;
+};
+
+Failure CheckValue(const std::string& value, size_t most, const ValueReasons& reasons)
 {
     if (value.empty())
-        return std::string("the ") + what + " is empty";
+        return Fail(reasons.empty);
     if (value.size() > most)
-        return std::string("the ") + what + " has " + std::to_string(value.size()) + " characters; a record carries " +
-               std::to_string(most) + " at most";
+        return Fail(reasons.tooLong, value.size(), most);
     if (!IsPrintableAscii(value))
-        return std::string("the ") + what +
-               " holds a blank, a control character or a character outside ASCII; a record value cannot";
-    return std::string();
+        return Fail(reasons.notPrintable);
+    return kSuccess;
 }
 
 }  // namespace
 
-std::string RecordFieldsProblem(const ReleaseFields& fields)
+Failure CheckRecordFields(const ReleaseFields& fields)
 {
-    std::string problem = ValueProblem("version", fields.version, kLatestVersionFieldSize - 1);
-    if (problem.empty())
-        problem = ValueProblem("path", fields.url, kLauncherUrlFieldSize - 1);
-    if (problem.empty() && fields.url[0] != '/') {
+    Failure failure = CheckValue(fields.version, kLatestVersionFieldSize - 1,
+                                 {Reason::VersionEmpty, Reason::VersionTooLong, Reason::VersionNotPrintable});
+    if (failure.failed())
+        return failure;
+    failure = CheckValue(fields.url, kLauncherUrlFieldSize - 1,
+                         {Reason::PathEmpty, Reason::PathTooLong, Reason::PathNotPrintable});
+    if (failure.failed())
+        return failure;
+    if (fields.url[0] != '/') {
         // Renewer takes anything that begins with a scheme for a URL.
         PackageLocation location;
-        const Failure failure = ReadPackageLocation(fields.url.data(), fields.url.size(), location);
+        failure = ReadPackageLocation(fields.url.data(), fields.url.size(), location);
         if (failure.failed())
-            problem = "the URL is not one Renewer fetches (" + std::string(ReasonName(failure.reason)) +
-                      "): write http://HOST[:PORT]/PATH or https://HOST[:PORT]/PATH";
-        else if (!location.absolute)
-            problem = "the path must begin with \"/\" (Renewer asks the record's server for it as it stands), or "
-                      "be an absolute http:// or https:// URL";
+            return Fail(Reason::UrlNotFetched, static_cast<uint64_t>(failure.reason));
+        if (!location.absolute)
+            return Fail(Reason::PathNotRooted);
     }
     UtcTime expires;
-    if (problem.empty() && !fields.expires.empty() &&
-        !ParseUtcTime(fields.expires.data(), fields.expires.size(), expires))
-        problem = "the expiry must be a UTC time written YYYY-MM-DDTHH:MM:SSZ, such as 2027-01-31T23:59:59Z";
-    if (problem.empty() && fields.sequence > kMaxReleaseSequence)
-        problem = "the sequence must be at most " + std::to_string(kMaxReleaseSequence);
-    return problem;
+    if (!fields.expires.empty() && !ParseUtcTime(fields.expires.data(), fields.expires.size(), expires))
+        return Fail(Reason::ExpiryUnwritable);
+    if (fields.sequence > kMaxReleaseSequence)
+        return Fail(Reason::SequenceTooLarge, kMaxReleaseSequence);
+    return kSuccess;
 }
 
 bool IsPlainPathSegment(const std::string& segment)

@@ -1,6 +1,7 @@
 #pragma once
 // What the publisher tool writes: a version record that Renewer reads back
 // exactly as it was meant.
+#include "failure.h"
 #include "version_record.h"
 
 #include <cstdint>
@@ -16,12 +17,12 @@ struct ReleaseFields {
     std::string signature;  // the base64 value; empty: unsigned
 };
 
-// Why `fields` cannot stand in a record, in English, or empty when they can:
+// Why `fields` cannot stand in a record (a publisher reason), or none:
 // a version of 1 to 19 and a path of 1 to 199 printable ASCII characters
 // without blanks (the record's values end at white space, and Renewer sends
 // the path as it stands), the path beginning with "/", an expiry in its one
 // form.
-std::string RecordFieldsProblem(const ReleaseFields& fields);
+Failure CheckRecordFields(const ReleaseFields& fields);
 
 // A path segment that names a version or a file in a published path: letters,
 // digits and . _ + - only, and not "." or "..". Nothing in it needs escaping

@@ -28,40 +28,38 @@ bool HasStrayByte(const std::string& text)
     return false;
 }
 
-// config.dat for the record at `url`, or a problem.
-std::string UrlConfig(const std::string& url, std::string& text)
+// config.dat for the record at `url`.
+ToolFailure UrlConfig(const std::string& url, std::string& text)
 {
+    const std::string about = "--record-url " + url;
     if (HasStrayByte(url))
-        return "--record-url holds a blank or a control byte";
+        return About("--record-url", Fail(Reason::OptionBlank));
     text = url + "\r\n";
     RecordAddress read;
     const Failure failure = ParseRecordAddress(DecodeTextMode(text), read);
     if (!read.isUrl)
-        return "--record-url " + url + " is no http:// or https:// URL";
+        return About(about, Fail(Reason::RecordUrlNotUrl));
     if (failure.failed())
-        return "--record-url " + url +
-               " is no usable http(s) URL (a host name or IPv4 address, a port from 1 to 65535, printable ASCII, at "
-               "most " + std::to_string(kHostFieldSize - 1) + " characters); Renewer would refuse it";
-    return std::string();
+        return About(about, Fail(Reason::RecordUrlRefused, kHostFieldSize - 1));
+    return ToolFailure{};
 }
 
-// config.dat for the server at `host` and `port`, or a problem.
-std::string ServerConfig(const std::string& host, const std::string& port, std::string& text)
+// config.dat for the server at `host` and `port`.
+ToolFailure ServerConfig(const std::string& host, const std::string& port, std::string& text)
 {
     uint64_t number = 0;
     if (!ParseDecimal(port.data(), port.size(), 65535, number) || number == 0)
-        return "--port must be a number from 1 to 65535";
+        return ToolFailure{Fail(Reason::PortOptionMalformed), std::string()};
     if (host.empty() || HasStrayByte(host))
-        return "--host must be a host name, an IPv4 address or an IPv6 literal, without blanks";
+        return ToolFailure{Fail(Reason::HostOptionMalformed), std::string()};
     text = host + "\r\n" + std::to_string(number) + "\r\n";
     RecordAddress read;
     const Failure failure = ParseRecordAddress(DecodeTextMode(text), read);
     if (read.isUrl)
-        return "--host " + host + " reads as a URL; give it with --record-url";
+        return About("--host " + host, Fail(Reason::HostOptionIsUrl));
     if (failure.failed() || host != read.server.host || read.server.port != static_cast<int32_t>(number))
-        return "--host " + host + " is no usable host (at most " + std::to_string(kHostFieldSize - 1) +
-               " characters); Renewer would refuse it";
-    return std::string();
+        return About("--host " + host, Fail(Reason::HostOptionRefused, kHostFieldSize - 1));
+    return ToolFailure{};
 }
 
 }  // namespace
@@ -75,18 +73,14 @@ int RunConfig(const Invocation& invocation)
         return 2;
     }
     std::string text;
-    const std::string problem = byUrl ? UrlConfig(Option(invocation, L"--record-url"), text)
+    const ToolFailure refused = byUrl ? UrlConfig(Option(invocation, L"--record-url"), text)
                                       : ServerConfig(Option(invocation, L"--host"), Option(invocation, L"--port"), text);
-    if (!problem.empty()) {
-        PrintError(problem);
-        return 1;
-    }
+    if (refused.failed())
+        return PrintFailure(refused);
     const std::wstring path = invocation.arguments.empty() ? kDefaultConfigPath : invocation.arguments[0];
-    const std::string written = ReplaceFileContent(path, text);
-    if (!written.empty()) {
-        PrintError(written);
-        return 1;
-    }
+    const Failure written = ReplaceFileContent(path, text);
+    if (written.failed())
+        return PrintFailure(About(path, written));
     PrintOut("wrote " + Utf8(path) + ": " +
              (byUrl ? "the record at " + Option(invocation, L"--record-url")
                     : "the record from " + Option(invocation, L"--host") + " port " + Option(invocation, L"--port")) +

@@ -1,19 +1,21 @@
 #pragma once
 #include "p256_keys.h"
+#include "tool_io.h"
 
 #include <string>
 #include <vector>
 
-// Each returns an English problem, or an empty text on success.
+// Each fails with a reason of the table; the caller knows the file.
 
-// keygen: a new key pair from CNG into two files that must not exist yet.
-std::string GenerateKeyFiles(const std::wstring& privatePath, const std::wstring& publicPath);
+// keygen: a new key pair from CNG into two files that must not exist yet;
+// the failure names the file it concerns, when one.
+ToolFailure GenerateKeyFiles(const std::wstring& privatePath, const std::wstring& publicPath);
 
 // A private key file: unencrypted PKCS#8 PEM of a P-256 key that carries its
 // public point, as `openssl genpkey` and keygen write it. Its two halves are
 // checked to belong together by signing and verifying.
-std::string ReadPrivateKeyFile(const std::wstring& path, P256PrivateKey& key);
+Failure ReadPrivateKeyFile(const std::wstring& path, P256PrivateKey& key);
 
 // A public key file: one or more P-256 "PUBLIC KEY" blocks that CNG takes,
 // the same rule as for Renewer's key resource. `text` receives the file.
-std::string ReadPublicKeyFile(const std::wstring& path, std::vector<P256PublicKey>& keys, std::string& text);
+Failure ReadPublicKeyFile(const std::wstring& path, std::vector<P256PublicKey>& keys, std::string& text);

@@ -7,11 +7,9 @@ int RunKeygen(const Invocation& invocation)
 {
     const std::wstring& privatePath = invocation.arguments[0];
     const std::wstring& publicPath = invocation.arguments[1];
-    const std::string problem = GenerateKeyFiles(privatePath, publicPath);
-    if (!problem.empty()) {
-        PrintError(problem);
-        return 1;
-    }
+    const ToolFailure failure = GenerateKeyFiles(privatePath, publicPath);
+    if (failure.failed())
+        return PrintFailure(failure);
     PrintOut("wrote a new P-256 key pair: the private key to " + Utf8(privatePath) +
              " (keep it secret and backed up: whoever holds it can publish to your players), the public key to " +
              Utf8(publicPath) + " (stamp it into Renewer.exe)\n");

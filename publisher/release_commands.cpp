@@ -6,6 +6,7 @@
 #include "record_writer.h"
 #include "release_record.h"
 #include "signed_release_check.h"
+#include "small_file.h"
 #include "tool_io.h"
 #include "utc_clock.h"
 #include "win32_holders.h"
@@ -24,12 +25,6 @@ std::wstring WideOption(const Invocation& invocation, const wchar_t* name)
 {
     const auto found = invocation.options.find(name);
     return found == invocation.options.end() ? std::wstring() : found->second;
-}
-
-int Failed(const std::string& problem)
-{
-    PrintError(problem);
-    return 1;
 }
 
 RecordRequest RequestFrom(const Invocation& invocation)
@@ -67,26 +62,24 @@ bool SamePackage(const std::wstring& path, const std::string& record)
 // name only once it is whole and checked. An existing file there is kept
 // when it is the same package and refused otherwise: players mid-update and
 // caches may hold the published one.
-std::string PlacePackage(const std::wstring& package, const std::wstring& destination, const std::string& record)
+ToolFailure PlacePackage(const std::wstring& package, const std::wstring& destination, const std::string& record)
 {
     if (GetFileAttributesW(destination.c_str()) != INVALID_FILE_ATTRIBUTES) {
         if (SamePackage(destination, record))
-            return std::string();
-        return Utf8(destination) +
-               " already holds another package; publish a changed package under a new version";
+            return ToolFailure{};
+        return About(destination, Fail(Reason::PackageTaken));
     }
     const std::wstring temporary = destination + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    std::string problem;
+    Failure failure;
     if (!CopyFileW(package.c_str(), temporary.c_str(), FALSE))
-        problem = "the package cannot be copied to " + Utf8(temporary) + " " + Win32ErrorText(GetLastError());
+        failure = Fail(Reason::PackageNotCopied, GetLastError());
     else if (!SamePackage(temporary, record))
-        problem = "the copy " + Utf8(temporary) + " differs from the package";
+        failure = Fail(Reason::CopyDiffers);
     else if (!MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH))
-        problem = Utf8(temporary) + " cannot take the name " + Utf8(destination) + " " +
-                  Win32ErrorText(GetLastError());
-    if (!problem.empty())
+        failure = Fail(Reason::FileNotRenamed, GetLastError());
+    if (failure.failed())
         DeleteFileW(temporary.c_str());
-    return problem;
+    return About(temporary, failure);
 }
 
 // The release sequence for a new record in `www`: one above the published
@@ -94,15 +87,15 @@ std::string PlacePackage(const std::wstring& package, const std::wstring& destin
 // when it is above that. Players keep the highest sequence they accepted
 // and refuse anything lower, so a number not above the published one would
 // reach nobody who has it.
-std::string NextSequence(const std::wstring& recordPath, std::string& requested)
+ToolFailure NextSequence(const std::wstring& recordPath, std::string& requested)
 {
     uint64_t published = 0;
     bool known = true;
     if (GetFileAttributesW(recordPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
         std::string record;
-        std::string problem = ReadWholeFile(recordPath, record);
-        if (!problem.empty())
-            return problem;
+        const Failure unread = ReadSmallFile(recordPath.c_str(), record);
+        if (unread.failed())
+            return About(recordPath, unread);
         VersionInfo info;
         ClearVersionInfo(info);
         const Failure failure = ParseVersionRecord(record.data(), record.size(), info);
@@ -112,21 +105,19 @@ std::string NextSequence(const std::wstring& recordPath, std::string& requested)
     }
     if (requested.empty()) {
         if (!known)
-            return "the published record " + Utf8(recordPath) +
-                   " holds no readable remoteLatestLauncherSequence; give the next one with --sequence";
+            return About(recordPath, Fail(Reason::PublishedSequenceUnreadable));
         if (published == kMaxReleaseSequence)
-            return "the published record's sequence is " + std::to_string(published) + ", the highest there is";
+            return About(recordPath, Fail(Reason::PublishedSequenceHighest, published));
         requested = std::to_string(published + 1);
-        return std::string();
+        return ToolFailure{};
     }
     uint64_t sequence = 0;
-    const std::string problem = ReadSequenceOption(requested, sequence);
-    if (!problem.empty())
-        return problem;
+    const Failure failure = ReadSequenceOption(requested, sequence);
+    if (failure.failed())
+        return About("--sequence " + requested, failure);
     if (known && sequence <= published)
-        return "the sequence " + requested + " is not above the published record's " + std::to_string(published) +
-               "; players who accepted that one would refuse it";
-    return std::string();
+        return About("--sequence " + requested, Fail(Reason::SequenceNotAbove, published));
+    return ToolFailure{};
 }
 
 }  // namespace
@@ -134,9 +125,9 @@ std::string NextSequence(const std::wstring& recordPath, std::string& requested)
 int RunRecord(const Invocation& invocation)
 {
     std::string record;
-    const std::string problem = MakeRecord(RequestFrom(invocation), record);
-    if (!problem.empty())
-        return Failed(problem);
+    const ToolFailure failure = MakeRecord(RequestFrom(invocation), record);
+    if (failure.failed())
+        return PrintFailure(failure);
     PrintOut(record);
     return 0;
 }
@@ -149,41 +140,42 @@ int RunPublish(const Invocation& invocation)
     // The version and the file name become a path segment each: on the
     // server's disk, copied there from any PC, and in the request line, where
     // they must need no escaping.
-    std::string problem = KeptNameProblem("the version", request.version);
-    if (problem.empty())
-        problem = KeptNameProblem("the package's file name", Utf8(fileName));
-    if (!problem.empty())
-        return Failed(problem);
+    const std::string version = "the version \"" + request.version + "\"";
+    const std::string file = "the package's file name \"" + Utf8(fileName) + "\"";
+    Failure failure = CheckKeptName(request.version);
+    if (failure.failed())
+        return PrintFailure(About(version, failure));
+    failure = CheckKeptName(Utf8(fileName));
+    if (failure.failed())
+        return PrintFailure(About(file, failure));
     if (!IsPlainPathSegment(request.version))
-        return Failed("the version \"" + request.version +
-                      "\" cannot name a folder; publish takes letters, digits and . _ + - (record takes more)");
+        return PrintFailure(About(version, Fail(Reason::VersionNotPlain)));
     if (!IsPlainPathSegment(Utf8(fileName)))
-        return Failed("the package's file name \"" + Utf8(fileName) +
-                      "\" cannot stand in a path; rename it to letters, digits and . _ + -");
+        return PrintFailure(About(file, Fail(Reason::FileNameNotPlain)));
     request.url = "/launcher/" + request.version + "/" + Utf8(fileName);
     const std::wstring recordPath = www + L"\\remoteLauncherVersion.config";
-    problem = NextSequence(recordPath, request.sequence);
-    if (!problem.empty())
-        return Failed(problem);
+    ToolFailure refused = NextSequence(recordPath, request.sequence);
+    if (refused.failed())
+        return PrintFailure(refused);
     std::string record;
-    problem = MakeRecord(request, record);
-    if (!problem.empty())
-        return Failed(problem);
+    refused = MakeRecord(request, record);
+    if (refused.failed())
+        return PrintFailure(refused);
 
     const std::wstring folder = www + L"\\launcher\\" + invocation.options.at(L"--version");
-    problem = EnsureFolder(www);
-    if (problem.empty())
-        problem = EnsureFolder(www + L"\\launcher");
-    if (problem.empty())
-        problem = EnsureFolder(folder);
     const std::wstring destination = folder + L"\\" + fileName;
+    for (const std::wstring& needed : {www, www + L"\\launcher", folder}) {
+        failure = EnsureFolder(needed);
+        if (failure.failed())
+            return PrintFailure(About(needed, failure));
+    }
     // The package first: a record must never name a path that is not there.
-    if (problem.empty())
-        problem = PlacePackage(request.packagePath, destination, record);
-    if (problem.empty())
-        problem = ReplaceFileContent(recordPath, record);
-    if (!problem.empty())
-        return Failed(problem);
+    refused = PlacePackage(request.packagePath, destination, record);
+    if (refused.failed())
+        return PrintFailure(refused);
+    failure = ReplaceFileContent(recordPath, record);
+    if (failure.failed())
+        return PrintFailure(About(recordPath, failure));
     PrintOut("published " + request.version + ": the package as " + Utf8(destination) + ", the record as " +
              Utf8(recordPath) + ":\n" + record);
     return 0;
@@ -194,22 +186,22 @@ int RunVerify(const Invocation& invocation)
     const std::wstring keyPath = WideOption(invocation, L"--public-key");
     std::vector<P256PublicKey> keys;
     std::string keyText;
-    std::string problem = ReadPublicKeyFile(keyPath, keys, keyText);
-    if (!problem.empty())
-        return Failed(problem);
+    Failure failure = ReadPublicKeyFile(keyPath, keys, keyText);
+    if (failure.failed())
+        return PrintFailure(About(keyPath, failure));
     std::string record;
-    problem = ReadWholeFile(invocation.arguments[0], record);
-    if (!problem.empty())
-        return Failed(problem);
+    failure = ReadSmallFile(invocation.arguments[0].c_str(), record);
+    if (failure.failed())
+        return PrintFailure(About(invocation.arguments[0], failure));
 
     VersionInfo info;
     ClearVersionInfo(info);
-    Failure failure = ParseVersionRecord(record.data(), record.size(), info);
+    failure = ParseVersionRecord(record.data(), record.size(), info);
     size_t verifiedBy = 0;
     if (!failure.failed())
         failure = CheckSignedRelease(keyText.data(), keyText.size(), info, CurrentUtcTime(), &verifiedBy);
     if (failure.failed())
-        return Failed("the record does not verify: " + DescribeFailure(failure));
+        return PrintFailure(About("the record does not verify", failure));
     std::string report = "the record verifies: signed by key " + std::to_string(verifiedBy) + " of " +
                          std::to_string(keys.size()) + " in " + Utf8(keyPath) + "; latestVersion=" +
                          info.latestVersion + ", remoteLatestLauncherUrl=" + info.remoteLatestLauncherUrl + ", " +
@@ -230,7 +222,7 @@ int RunVerify(const Invocation& invocation)
             failure = JudgePackageFile(facts, info.package);
         if (failure.failed()) {
             PrintOut(report);
-            return Failed("the package " + Utf8(package) + " does not match the record: " + DescribeFailure(failure));
+            return PrintFailure(About("the package " + Utf8(package) + " does not match the record", failure));
         }
         report += "the package " + Utf8(package) + " matches the record's size and SHA-256\n";
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "record_writer.h"
+#include "tool_io.h"
 
 #include <string>
 
@@ -13,12 +14,11 @@ struct RecordRequest {
     std::string sequence;         // empty: none
 };
 
-// Reads a --sequence value into `sequence`. Returns an English problem, or
-// an empty text.
-std::string ReadSequenceOption(const std::string& text, uint64_t& sequence);
+// Reads a --sequence value into `sequence`: SequenceOptionMalformed when it
+// is none.
+Failure ReadSequenceOption(const std::string& text, uint64_t& sequence);
 
 // Measures the package, signs when a private key is given, writes the record
 // and reads it back with Renewer's parser (and, signed, checks it by
-// Renewer's rules). Returns an English problem, or an empty text with
-// `record` set.
-std::string MakeRecord(const RecordRequest& request, std::string& record);
+// Renewer's rules). Sets `record` when nothing failed.
+ToolFailure MakeRecord(const RecordRequest& request, std::string& record);

@@ -1,6 +1,8 @@
 #pragma once
 // The publisher tool's input and output: UTF-16 paths, UTF-8 messages, files
 // written so that nothing half-done is ever left under a final name.
+#include "failure.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -13,15 +15,29 @@ void PrintOut(const std::string& text);
 // Writes one message line to standard error.
 void PrintError(const std::string& text);
 
-// Each returns an English problem, or an empty text on success.
-std::string ReadWholeFile(const std::wstring& path, std::string& bytes);
-// Creates `path`, which must not exist yet, holding `bytes`.
-std::string WriteNewFile(const std::wstring& path, const std::string& bytes);
+// What the tool refuses or fails at: why, as a reason of the one table (so a
+// test can tell refusals apart), and what it concerns (a file, an option),
+// which the reason's words follow when printed.
+struct ToolFailure {
+    Failure failure;
+    std::string about;  // empty: the reason's words say it all
+
+    bool failed() const { return failure.failed(); }
+};
+
+ToolFailure About(const std::wstring& path, const Failure& failure);
+ToolFailure About(const std::string& what, const Failure& failure);
+
+// "RenewerPublish: <about>: <reason>: <its words>", as a diagnosis line
+// names a failure, with Windows's own words for a Win32 error; returns 1,
+// the exit code of a failed command.
+int PrintFailure(const ToolFailure& failure);
+
 // Replaces or creates `path` through a temporary file beside it and a rename:
 // a reader sees the old content or the new, never a part.
-std::string ReplaceFileContent(const std::wstring& path, const std::string& bytes);
+Failure ReplaceFileContent(const std::wstring& path, const std::string& bytes);
 // Creates the folder when it does not exist.
-std::string EnsureFolder(const std::wstring& path);
+Failure EnsureFolder(const std::wstring& path);
 
-// "(error N: what Windows says)" for a Win32 error code.
-std::string Win32ErrorText(DWORD error);
+// What Windows says of a Win32 error code, in English; empty when nothing.
+std::string Win32Words(DWORD error);

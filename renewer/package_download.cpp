@@ -1,13 +1,13 @@
 #include "package_download.h"
 
 #include "diagnosis.h"
-#include "file_bytes.h"
 #include "game_paths.h"
 #include "held_file.h"
 #include "package_rules.h"
 #include "partial_download.h"
 #include "phase_mark.h"
 #include "retrying_fetch.h"
+#include "small_file.h"
 #include "win32_holders.h"
 
 #include <string>
@@ -41,7 +41,7 @@ uint64_t KeptBytes(const PackageCheck& check)
     std::string text;
     PartialNote note;
     const uint64_t length = FileLength(kPackageScratchPath);
-    if (ReadWholeFile(kPackageNotePath, text) && ParsePartialNote(text.data(), text.size(), note) &&
+    if (!ReadSmallFile(kPackageNotePath, text).failed() && ParsePartialNote(text.data(), text.size(), note) &&
         PartialBelongs(note, length, check))
         return length;
     RemoveLeftovers();
@@ -53,7 +53,7 @@ bool WriteNote(const PackageCheck& check)
 {
     const std::string note = FormatPartialNote(NoteFor(check));
     return RunWhileHeld("renewer", "package", kPackageNotePath,
-                        [&note] { return WriteWholeFile(kPackageNotePath, note); });
+                        [&note] { return SucceededKeepingError(WriteSmallFile(kPackageNotePath, note)); });
 }
 
 // The checks the record names, made on the finished scratch file.
@@ -64,7 +64,7 @@ Failure CheckScratch(const FileSink& sink, const unsigned char digest[kSha256Siz
     ScopedHandle file(CreateFileA(sink.path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || !ReadFile(file.get(), start, sizeof start, &startLength, nullptr))
-        return Fail(Reason::HashUnavailable, GetLastError());
+        return Fail(Reason::ScratchReadFailed, GetLastError());
     const Failure failure = JudgePackageShape(sink.size(), start, startLength, check);
     if (failure.failed())
         return failure;
@@ -74,7 +74,7 @@ Failure CheckScratch(const FileSink& sink, const unsigned char digest[kSha256Siz
 // One round: fetch with retries, continuing kept bytes where allowed.
 Failure FetchRound(FileSink& sink, bool resumable, const PackageFetch& fetch)
 {
-    return FetchWithRetries("package", [&](int) {
+    return FetchWithRetries(Stage::Package, [&](int) {
         const uint64_t from = resumable ? sink.size() : 0;
         Failure failure = fetch(from, sink);
         // A server that cannot answer the range gets a plain request at once.
@@ -135,7 +135,7 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
             RemoveNote();
             return failure;
         }
-        WriteDiagnosis("renewer", "package pieced", failure);
+        WriteDiagnosis("renewer", PiecedStage(Stage::Package), failure);
     }
     if (complete)
         complete();

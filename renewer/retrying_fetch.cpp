@@ -21,7 +21,7 @@ uint64_t SeedForPauses()
 
 }  // namespace
 
-Failure FetchWithRetries(const char* stage, const std::function<Failure(int attempt)>& attempt)
+Failure FetchWithRetries(Stage stage, const std::function<Failure(int attempt)>& attempt)
 {
     uint64_t randomState = SeedForPauses();
     Failure failure;
@@ -31,10 +31,8 @@ Failure FetchWithRetries(const char* stage, const std::function<Failure(int atte
         failure = attempt(number);
         if (!failure.failed() || !IsRetryable(failure.reason))
             return failure;
-        if (number + 1 < kFetchAttempts) {
-            const std::string attemptStage = std::string(stage) + " attempt " + std::to_string(number + 1);
-            WriteDiagnosis("renewer", attemptStage.c_str(), failure);
-        }
+        if (number + 1 < kFetchAttempts)
+            WriteDiagnosis("renewer", AttemptStage(stage, number + 1), failure);
     }
     return failure;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "diagnosis_stage.h"
 #include "failure.h"
 
 #include <functional>
@@ -9,4 +10,4 @@
 // with jitter, or what a busy server asks for). Each failed attempt that
 // is tried again leaves a diagnosis line "<stage> attempt N". Returns the
 // last attempt's result.
-Failure FetchWithRetries(const char* stage, const std::function<Failure(int attempt)>& attempt);
+Failure FetchWithRetries(Stage stage, const std::function<Failure(int attempt)>& attempt);

@@ -2,7 +2,6 @@
 
 #include "console.h"
 #include "diagnosis.h"
-#include "file_bytes.h"
 #include "folder_lock.h"
 #include "game_paths.h"
 #include "installer_handover.h"
@@ -16,6 +15,7 @@
 #include "record_address.h"
 #include "record_fetch.h"
 #include "signed_release_accept.h"
+#include "small_file.h"
 #include "update_files.h"
 #include "win32_holders.h"
 
@@ -26,7 +26,7 @@
 
 namespace {
 
-void Diagnose(const char* stage, const Failure& failure)
+void Diagnose(Stage stage, const Failure& failure)
 {
     WriteDiagnosis("renewer", stage, failure);
 }
@@ -66,7 +66,7 @@ int FailWithMessage(const wchar_t* message)
     return 1;
 }
 
-int ReportConfigurationFailure(const Failure& failure, const char* stage = "config")
+int ReportConfigurationFailure(const Failure& failure, Stage stage = Stage::Config)
 {
     Diagnose(stage, failure);
     OpenConsole();
@@ -101,7 +101,7 @@ int RunUpdate()
     ScopedHandle folderLock;
     const Failure busy = LockFolderForRenewer(folderLock);
     if (busy.failed()) {
-        Diagnose("lock", busy);
+        Diagnose(Stage::Lock, busy);
         return 1;
     }
 
@@ -109,7 +109,7 @@ int RunUpdate()
     ClearVersionInfo(remote);
 
     if (IsLauncherRunning()) {
-        Diagnose("launcher", Fail(Reason::LauncherRunning));
+        Diagnose(Stage::Launcher, Fail(Reason::LauncherRunning));
         OpenConsole();
         return FailWithMessage(kLauncherBusyMessage);
     }
@@ -125,7 +125,7 @@ int RunUpdate()
     // Before anything is decided on it, the current path included.
     failure = AcceptSignedRelease(remote);
     if (failure.failed())
-        return ReportConfigurationFailure(failure, "signature");
+        return ReportConfigurationFailure(failure, Stage::Signature);
 
     if (localVersion == remote.latestVersion && LauncherFilePresent()) {
         StartProgram(kLauncherCommand);  // a launcher that fails to start is the launcher's matter
@@ -134,7 +134,7 @@ int RunUpdate()
 
     OpenConsole();
     if (remote.latestVersion[0] == '\0' && remote.remoteLatestLauncherUrl[0] == '\0') {
-        Diagnose("record", Fail(Reason::NothingToFetch));
+        Diagnose(Stage::Record, Fail(Reason::NothingToFetch));
         return FailWithMessage(kUpdateFailedMessage);
     }
 
@@ -143,7 +143,7 @@ int RunUpdate()
     const char* const packageUrl = remote.remoteLatestLauncherUrl;
     failure = LocatePackage(recordAddress, packageUrl, std::strlen(packageUrl), location);
     if (failure.failed()) {
-        Diagnose("record", failure);
+        Diagnose(Stage::Record, failure);
         return FailWithMessage(kUpdateFailedMessage);
     }
 
@@ -152,7 +152,7 @@ int RunUpdate()
     ProgressDisplay progress;
     failure = FetchPackage(recordAddress.server, remote, location, progress);
     if (failure.failed()) {
-        Diagnose("package", failure);
+        Diagnose(Stage::Package, failure);
         return FailWithMessage(kUpdateFailedMessage);
     }
 
@@ -163,7 +163,7 @@ int RunUpdate()
     const DWORD startError = StartProgram(kInstallerCommand);
     MarkPhase("renewer", "installer started");
     if (startError != 0) {
-        Diagnose("installer", Fail(Reason::InstallerStartFailed, startError));
+        Diagnose(Stage::Installer, Fail(Reason::InstallerStartFailed, startError));
         return FailWithMessage(kUpdateFailedMessage);
     }
 
@@ -175,7 +175,7 @@ int RunUpdate()
     failure = WriteLocalVersion(remote.latestVersion);
     MarkPhase("renewer", "version written");
     if (failure.failed()) {
-        Diagnose("version", failure);
+        Diagnose(Stage::Version, failure);
         const int exitCode = FailWithMessage(kUpdateFailedMessage);
         AwaitInstallerHandover(handover);  // the folder must never be without a holder
         return exitCode;

@@ -1,8 +1,8 @@
 #include "update_files.h"
 
-#include "file_bytes.h"
 #include "game_paths.h"
 #include "held_file.h"
+#include "small_file.h"
 #include "text_mode.h"
 
 #include <windows.h>
@@ -10,7 +10,7 @@
 std::string ReadLocalVersion()
 {
     std::string raw;
-    if (!ReadWholeFile(kLocalVersionPath, raw))
+    if (ReadSmallFile(kLocalVersionPath, raw).failed())
         return std::string();
     const std::string text = DecodeTextMode(raw);
     // The version is a C string in every comparison that follows.
@@ -20,7 +20,7 @@ std::string ReadLocalVersion()
 Failure ReadRecordAddress(RecordAddress& address)
 {
     std::string raw;
-    ReadWholeFile(kConfigPath, raw);  // a missing file reads as empty: no address
+    ReadSmallFile(kConfigPath, raw);  // a missing file reads as empty: no address
     return ParseRecordAddress(DecodeTextMode(raw), address);
 }
 
@@ -28,7 +28,7 @@ Failure WriteLocalVersion(const std::string& version)
 {
     const std::string text = EncodeTextMode(version);
     if (!RunWhileHeld("renewer", "version", kLocalVersionPath,
-                      [&text] { return WriteWholeFile(kLocalVersionPath, text); }))
+                      [&text] { return SucceededKeepingError(WriteSmallFile(kLocalVersionPath, text)); }))
         return Fail(Reason::VersionWriteFailed);
     return kSuccess;
 }
@@ -40,9 +40,11 @@ Failure ReadKeptSequence(KeptSequence& kept)
 {
     kept = KeptSequence{false, 0};
     std::string text;
-    if (!ReadWholeFile(kReleaseSequencePath, text)) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+    const Failure unread = ReadSmallFile(kReleaseSequencePath, text);
+    if (unread.failed()) {
+        const bool absent = unread.reason == Reason::FileUnreadable &&
+                            (unread.a == ERROR_FILE_NOT_FOUND || unread.a == ERROR_PATH_NOT_FOUND);
+        if (absent)
             return kSuccess;
         return Fail(Reason::KeptSequenceUnusable);
     }
@@ -55,7 +57,9 @@ Failure ReadKeptSequence(KeptSequence& kept)
 
 Failure KeepSequence(uint64_t sequence)
 {
-    if (!ReplaceWholeFile(kReleaseSequencePath, kReleaseSequenceScratchPath, std::to_string(sequence)))
-        return Fail(Reason::SequenceKeepFailed, GetLastError());
+    const Failure failure =
+        ReplaceSmallFile(kReleaseSequencePath, kReleaseSequenceScratchPath, std::to_string(sequence));
+    if (failure.failed())
+        return Fail(Reason::SequenceKeepFailed, failure.a);
     return kSuccess;
 }

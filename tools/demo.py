@@ -13,7 +13,6 @@ import os
 import re
 import shutil
 import signal
-import socket
 import struct
 import subprocess
 import sys
@@ -24,8 +23,10 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import messages  # noqa: E402
-from game import STANDIN_MARKER, started_records  # noqa: E402
-from wine_env import ConsoleTrace, WineEnv, prefix_pids  # noqa: E402
+from game import STANDIN_MARKER, Context, fresh, read_file, started_records, write_file  # noqa: E402
+from nginx_server import free_port, wait_listening  # noqa: E402
+from signing_cases import publisher, win  # noqa: E402
+from wine_env import ConsoleTrace, WineEnv, is_xvfb, prefix_pids  # noqa: E402
 
 WIN_BUILD = os.path.join(ROOT, "build", "win-i686")
 DEMO = os.path.join(ROOT, "build", "demo")
@@ -72,52 +73,34 @@ def rel(path):
 
 # --- processes ---------------------------------------------------------------
 
-def _running(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except (OSError, IndexError):
-        return False
-
-
-def _cmdline(pid):
+def _server_running(pid):
+    """Whether `pid` is still the demo's own server (not a reused pid)."""
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as f:
-            return f.read()
+            return b"serve" in f.read()
     except OSError:
-        return b""
-
-
-def _prefix_processes():
-    """Processes of the demo's Wine prefix (wineserver, wine programs)."""
-    return [pid for pid in prefix_pids(PREFIX) if _running(pid)]
+        return False
 
 
 def stop():
     """Ends the demo's server, wineserver and Xvfb; returns what still runs after 15 s."""
+    pid = None
     if os.path.exists(SERVER_PID):
         with open(SERVER_PID) as f:
             pid = int(f.read())
-        if _running(pid) and b"serve" in _cmdline(pid):
+        if _server_running(pid):
             os.kill(pid, signal.SIGTERM)
         os.remove(SERVER_PID)
-    else:
-        pid = None
     xvfb = None
     if os.path.exists(STATE_FILE):
         with open(STATE_FILE) as f:
             xvfb = json.load(f)["xvfb_pid"]
-    if os.path.isdir(PREFIX):
-        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=PREFIX), timeout=60,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if xvfb and _running(xvfb) and b"Xvfb" in _cmdline(xvfb):
-        os.kill(xvfb, signal.SIGTERM)
-    if os.path.exists(STATE_FILE):
-        os.remove(STATE_FILE)
+    WineEnv(DEMO).teardown(quiet=True)  # wineserver -k, and the prefix's Xvfb
 
     deadline = time.monotonic() + 15
     while True:
-        left = [p for p in (pid, xvfb) if p and _running(p)] + _prefix_processes()
+        left = ([pid] if pid and _server_running(pid) else []) + ([xvfb] if xvfb and is_xvfb(xvfb) else []) + \
+            prefix_pids(PREFIX)
         if not left or time.monotonic() > deadline:
             return left
         time.sleep(0.2)
@@ -153,45 +136,19 @@ def start_server(port):
     log.close()
     with open(SERVER_PID, "w") as f:
         f.write(str(server.pid))
-    deadline = time.monotonic() + 15
-    while time.monotonic() < deadline:
-        check(server.poll() is None, "the HTTP server exited at once; see " + rel(SERVER_LOG))
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=0.5).close()
-            return server
-        except OSError:
-            time.sleep(0.1)
-    raise DemoFailed("the HTTP server did not accept connections within 15 s")
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    try:
+        wait_listening(port, server, "the HTTP server", SERVER_LOG)
+    except AssertionError as e:
+        raise DemoFailed(str(e))
+    return server
 
 
 # --- the game folder and the server's folder ---------------------------------
 
-def fresh(path):
-    if os.path.exists(path):
-        subprocess.run(["chmod", "-R", "u+w", path], check=True)
-        shutil.rmtree(path)
-    os.makedirs(path)
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
 def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def standin(script):
-    return read(os.path.join(WIN_BUILD, "tests", "tools", "standin.exe")) + STANDIN_MARKER + script.encode()
+    data = read_file(path)
+    check(data is not None, "%s is missing" % rel(path))
+    return data
 
 
 def standin_tag(path):
@@ -201,45 +158,41 @@ def standin_tag(path):
     return tags[-1].decode() if tags else None
 
 
-def make_game(port):
+def make_game(ctx, port):
     fresh(GAME)
-    shutil.copyfile(os.path.join(WIN_BUILD, "Renewer.exe"), os.path.join(GAME, "Renewer.exe"))
+    shutil.copyfile(ctx.program("Renewer.exe"), os.path.join(GAME, "Renewer.exe"))
     os.makedirs(os.path.join(GAME, "Bin"))
-    shutil.copyfile(os.path.join(WIN_BUILD, "Installer.exe"), os.path.join(GAME, "Bin", "Installer.exe"))
-    write(os.path.join(GAME, "Bin", "config.dat"), b"127.0.0.1\n%d\n" % port)
-    write(os.path.join(GAME, "Bin", "launcherVersion.txt"), b"1.0.3")
-    write(os.path.join(GAME, "Bin", "Portico.exe"), standin("tag old\n"))
+    shutil.copyfile(ctx.program("Installer.exe"), os.path.join(GAME, "Bin", "Installer.exe"))
+    write_file(os.path.join(GAME, "Bin", "config.dat"), b"127.0.0.1\n%d\n" % port)
+    write_file(os.path.join(GAME, "Bin", "launcherVersion.txt"), b"1.0.3")
+    ctx.standin(os.path.join(GAME, "Bin", "Portico.exe"), "tag old")
 
 
-def publisher(wine, *args):
-    """Runs RenewerPublish.exe, the publisher's tool, under Wine; returns its output."""
-    done = subprocess.run(["wine", os.path.join(WIN_BUILD, "RenewerPublish.exe")] + list(args), cwd=RELEASE,
-                          env=wine.env(trace=False), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=300)
-    check(done.returncode == 0, "RenewerPublish %s failed: %s" % (args[0], done.stderr.decode(errors="replace")))
-    return done.stdout.decode(errors="replace")
+def tool(ctx, *args):
+    """Runs RenewerPublish.exe, the publisher's tool, in the release folder; returns its output."""
+    code, out, err = publisher(ctx, args, RELEASE)
+    check(code == 0, "RenewerPublish %s failed: %s" % (args[0], err))
+    return out.decode(errors="replace")
 
 
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
-
-
-def sign_release(wine):
+def sign_release(ctx):
     """As a publisher does once: a key pair, the public key stamped into the
     game's Renewer.exe; then for the release: the package published under its
     version's path with a signed record that expires in 30 days."""
     fresh(RELEASE)
     fresh(WWW)
     print("\n== Signing the release with RenewerPublish.exe (in %s)" % rel(RELEASE))
-    print("  keygen: " + publisher(wine, "keygen", "private.pem", "public.pem").strip())
-    print("  stamp:  " + publisher(wine, "stamp", windows_path(os.path.join(GAME, "Renewer.exe")),
-                                   "public.pem").strip())
+    print("  keygen: " + tool(ctx, "keygen", "private.pem", "public.pem").strip())
+    print("  stamp:  " + tool(ctx, "stamp", win(os.path.join(GAME, "Renewer.exe")), "public.pem").strip())
     # The padding is one line of NULs after the script: a command the stand-in
     # does not know, so it ignores it.
-    write(os.path.join(RELEASE, "setup.exe"), standin(PACKAGE_SCRIPT) + b"\0" * PACKAGE_PADDING + b"\n")
+    setup = os.path.join(RELEASE, "setup.exe")
+    ctx.standin(setup, PACKAGE_SCRIPT.rstrip("\n"))
+    with open(setup, "ab") as f:
+        f.write(b"\0" * PACKAGE_PADDING + b"\n")
     expires = (datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(days=30)).strftime(
         "%Y-%m-%dT%H:%M:%SZ")
-    out = publisher(wine, "publish", windows_path(WWW), "--version", "1.0.4", "--package", "setup.exe",
+    out = tool(ctx, "publish", win(WWW), "--version", "1.0.4", "--package", "setup.exe",
                     "--private-key", "private.pem", "--expires", expires)
     print("  publish: " + out.splitlines()[0].rstrip(":"))
 
@@ -325,12 +278,13 @@ def console_screen(writes):
 
 def demo():
     port = free_port()
-    make_game(port)
     wine = WineEnv(DEMO)
+    ctx = Context(WIN_BUILD, DEMO, wine)
+    make_game(ctx, port)
     if not os.path.isdir(os.path.join(PREFIX, "drive_c")):
         print("\n(creating the Wine prefix %s, once: about 20 s)" % rel(PREFIX))
     wine.setup()
-    sign_release(wine)
+    sign_release(ctx)
     show_folder("The game folder before the update")
 
     # A Chinese Windows gives its console a CJK font; Wine's default shows boxes.
@@ -401,11 +355,11 @@ def demo():
     print("\n== Renewer.exe, third run: someone on the way serves a record of their own")
     record_path = os.path.join(WWW, "remoteLauncherVersion.config")
     record = read(record_path)
-    write(record_path, record.replace(b"latestVersion=1.0.4", b"latestVersion=1.0.5"))
+    write_file(record_path, record.replace(b"latestVersion=1.0.4", b"latestVersion=1.0.5"))
     print("  the served record now says latestVersion=1.0.5; its signature is the publisher's, for 1.0.4")
     trace_path = os.path.join(DEMO, "tampered.trace")
     code = wine.run(["Renewer.exe"], cwd=GAME, lang=LANG, trace_file=trace_path)
-    write(record_path, record)
+    write_file(record_path, record)
     trace = ConsoleTrace(trace_path)
     print("  exit code: %d; console text: %s" % (code, " ".join(w.strip() for w in trace.writes)))
     for line in trace.diagnoses:

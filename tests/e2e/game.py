@@ -10,6 +10,29 @@ from wine_env import WINE_OUTPUT_TIMEOUT, ConsoleTrace
 STANDIN_MARKER = b"\n#STANDIN-SCRIPT#\n"
 
 
+def fresh(path):
+    """An empty folder at `path`, whatever was there (read-only files too)."""
+    if os.path.exists(path):
+        subprocess.run(["chmod", "-R", "u+w", path])
+        shutil.rmtree(path)
+    os.makedirs(path)
+    return path
+
+
+def write_file(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read_file(path):
+    """The file's bytes, or None when it is not there."""
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
 class Context:
     def __init__(self, win_build, state_dir, wine):
         self.win_build = os.path.abspath(win_build)
@@ -24,12 +47,7 @@ class Context:
         return os.path.join(self.tools, name)
 
     def fresh_dir(self, name):
-        path = os.path.join(self.state_dir, "cases", name)
-        if os.path.exists(path):
-            subprocess.run(["chmod", "-R", "u+w", path])
-            shutil.rmtree(path)
-        os.makedirs(path)
-        return path
+        return fresh(os.path.join(self.state_dir, "cases", name))
 
     def standin(self, dest, script=""):
         """Copies the stand-in program to `dest`, with `script` appended."""
@@ -144,15 +162,10 @@ class Game:
         return os.path.join(self.root, *rel.split("/"))
 
     def write(self, rel, data):
-        with open(self.path(rel), "wb") as f:
-            f.write(data)
+        write_file(self.path(rel), data)
 
     def read(self, rel):
-        p = self.path(rel)
-        if not os.path.exists(p):
-            return None
-        with open(p, "rb") as f:
-            return f.read()
+        return read_file(self.path(rel))
 
     @property
     def trace_path(self):

@@ -286,7 +286,7 @@ def record_connect_bound_on_a_full_listener(ctx):
     expect_equal(result.trace.writes, [CONFIG_FAILED], "console text")
     renewer = [d.split(": ", 3) for d in result.trace.diagnoses if d.startswith("renewer: ")]
     expect_equal([d[1:3] for d in renewer],
-                 [["record attempt %d" % n, "connect-timed-out"] for n in (1, 2, 3)] + [["config", "connect-timed-out"]],
+                 [["config attempt %d" % n, "connect-timed-out"] for n in (1, 2, 3)] + [["config", "connect-timed-out"]],
                  "diagnoses")
     waited = [re.fullmatch(r"no connection within (\d+) ms", d[3]) for d in renewer]
     expect(all(waited), "diagnoses %r" % renewer)
@@ -309,7 +309,7 @@ def record_retried_after_a_dropped_connection(ctx):
     expect_equal(result.trace.console_opened, 0, "consoles opened")
     expect_equal(server.requests, [request_bytes(VERSION_PATH)] * 2, "requests")
     expect_equal([d.split(": ")[:3] for d in result.trace.diagnoses],
-                 [["renewer", "record attempt 1", "closed-before-head"]], "diagnoses")
+                 [["renewer", "config attempt 1", "closed-before-head"]], "diagnoses")
     expect_equal(len(game.launcher_starts()), 1, "launcher starts")
 
 
@@ -361,7 +361,7 @@ def trickles_end_at_the_deadlines(ctx):
         expect_failure(game, result, message, what, stage, reason)
         expect_equal(server.requests, requests, what + ": requests")
         expect_equal([d.split(": ")[1:3] for d in result.trace.diagnoses],
-                     [[stage.replace("config", "record") + " attempt %d" % n, reason] for n in (1, 2, 3)] +
+                     [[stage + " attempt %d" % n, reason] for n in (1, 2, 3)] +
                      [[stage, reason]], what + ": diagnoses")
         if stage == "package":
             expect_equal(result.trace.writes[:2], [VERIFYING, BUILDING], what + ": waiting lines")
@@ -387,7 +387,7 @@ def busy_servers_are_waited_for(ctx):
         # what, record replies, package replies, kept half, record requests, package requests, retry diagnosis
         ("record 503, Retry-After: 2", Replies([busy(b"503 Service Unavailable", "2"), ok(RECORD)]),
          Replies([ok(PACKAGE)]), False, 2, [request_bytes(PACKAGE_PATH)],
-         "record attempt 1: server-busy: the server is busy (status 503) and asks for a pause of 2000 ms"),
+         "config attempt 1: server-busy: the server is busy (status 503) and asks for a pause of 2000 ms"),
         ("package 503 without Retry-After", Replies([ok(RECORD)]),
          Replies([busy(b"503 Service Unavailable"), ok(PACKAGE)]), False, 1, [request_bytes(PACKAGE_PATH)] * 2,
          "package attempt 1: server-busy: the server is busy (status 503) and names no Retry-After"),

@@ -33,7 +33,7 @@ def _start_xvfb():
     return ":" + number.decode().strip(), xvfb.pid
 
 
-def _is_xvfb(pid):
+def is_xvfb(pid):
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as f:
             return f.read().split(b"\0")[0].endswith(b"Xvfb")
@@ -109,7 +109,7 @@ class WineEnv:
             pass
         with open(self.state_file) as f:
             state = json.load(f)
-        if _is_xvfb(state["xvfb_pid"]):  # a stale file may name a reused pid
+        if is_xvfb(state["xvfb_pid"]):  # a stale file may name a reused pid
             os.kill(state["xvfb_pid"], signal.SIGTERM)
         os.remove(self.state_file)
 

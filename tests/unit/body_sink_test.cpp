@@ -13,3 +13,15 @@ TEST(MemorySink, HoldsTheBodyUpToItsCapacity)
     EXPECT_EQ(sink.write("i", 1).reason, Reason::BodyOverCap);
     EXPECT_EQ(sink.bytes(), "abcdefgh");
 }
+
+TEST(MemorySink, RefusesABodyThatContinuesAnother)
+{
+    // A record is always fetched whole; a continuation would splice it to bytes it no longer holds.
+    MemorySink sink(8);
+    ASSERT_FALSE(sink.begin(0, 0).failed());
+    ASSERT_FALSE(sink.write("abc", 3).failed());
+    const Failure failure = sink.begin(3, 8);
+    EXPECT_EQ(failure.reason, Reason::WholeBodyExpected);
+    EXPECT_EQ(failure.a, 3u);
+    EXPECT_EQ(sink.bytes(), "");
+}

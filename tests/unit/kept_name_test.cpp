@@ -9,17 +9,26 @@ TEST(KeptName, RefusesWhatWindowsDropsOrTakesForADevice)
 {
     for (const char* kept : {"1.0.4", "setup.exe", "console.exe", "CONSOLE", "nul2", "COM10", "LPT0", "com", "a.con",
                              "1.0.4-beta", ".hidden"})
-        EXPECT_EQ(KeptNameProblem("the name", kept), "") << kept;
-    // (name, a word the problem must say)
-    const std::pair<const char*, const char*> refused[] = {
-        {"1.0.4.", "ends in a dot"},  {"1.0.4 ", "ends in a blank"}, {"setup.exe.", "ends in a dot"},
-        {"CON", "device name CON"},   {"nul.exe", "device name NUL"}, {"com1", "device name COM1"},
-        {"Lpt9.tar.gz", "device name LPT9"}, {"aux .txt", "device name AUX"}, {"PRN", "device name PRN"},
+        EXPECT_FALSE(CheckKeptName(kept).failed()) << kept;
+    // (name, why it is refused, the device the explanation must name)
+    const struct {
+        const char* name;
+        Reason reason;
+        const char* device;
+    } refused[] = {
+        {"1.0.4.", Reason::NameEndsInDot, ""},     {"1.0.4 ", Reason::NameEndsInBlank, ""},
+        {"setup.exe.", Reason::NameEndsInDot, ""}, {"CON", Reason::NameIsDevice, "CON"},
+        {"nul.exe", Reason::NameIsDevice, "NUL"},  {"com1", Reason::NameIsDevice, "COM1"},
+        {"Lpt9.tar.gz", Reason::NameIsDevice, "LPT9"}, {"aux .txt", Reason::NameIsDevice, "AUX"},
+        {"PRN", Reason::NameIsDevice, "PRN"},
     };
     for (const auto& row : refused) {
-        const std::string problem = KeptNameProblem("the version", row.first);
-        EXPECT_NE(problem.find(std::string("the version \"") + row.first + "\""), std::string::npos) << problem;
-        EXPECT_NE(problem.find(row.second), std::string::npos) << problem;
+        const Failure failure = CheckKeptName(row.name);
+        EXPECT_EQ(ReasonName(failure.reason), std::string(ReasonName(row.reason))) << row.name;
+        if (row.reason == Reason::NameIsDevice) {
+            EXPECT_NE(ExplainFailure(failure).find(std::string("device name ") + row.device + " "), std::string::npos)
+                << ExplainFailure(failure);
+        }
     }
 }
 
@@ -28,24 +37,28 @@ TEST(KeptName, LooksAtEveryNameOfAPath)
     for (const char* kept : {"/launcher/1.0.4/setup.exe", "/a.exe", "https://cdn.example.com/x/setup.exe",
                              "https://con.example.com/setup.exe", "/get?file=nul.exe", "/launcher/./setup.exe",
                              "/x/../setup.exe", "http://host"})
-        EXPECT_EQ(KeptPathProblem(kept), "") << kept;
-    // (path, the name at fault, a word the problem must say)
+    {
+        std::string name;
+        EXPECT_FALSE(CheckKeptPath(kept, name).failed()) << kept;
+    }
+    // (path, the name at fault, why)
     const struct {
         const char* path;
         const char* name;
-        const char* says;
+        Reason reason;
     } refused[] = {
-        {"/launcher/1.0.4./setup.exe", "1.0.4.", "ends in a dot"},
-        {"/launcher/1.0.4/nul.exe", "nul.exe", "device name NUL"},
-        {"/CON/setup.exe", "CON", "device name CON"},
-        {"https://cdn.example.com/com1/setup.exe", "com1", "device name COM1"},
-        {"/setup.exe ?x", "setup.exe ", "ends in a blank"},
-        {"/a/setup.exe.#top", "setup.exe.", "ends in a dot"},
+        {"/launcher/1.0.4./setup.exe", "1.0.4.", Reason::NameEndsInDot},
+        {"/launcher/1.0.4/nul.exe", "nul.exe", Reason::NameIsDevice},
+        {"/CON/setup.exe", "CON", Reason::NameIsDevice},
+        {"https://cdn.example.com/com1/setup.exe", "com1", Reason::NameIsDevice},
+        {"/setup.exe ?x", "setup.exe ", Reason::NameEndsInBlank},
+        {"/a/setup.exe.#top", "setup.exe.", Reason::NameEndsInDot},
     };
     for (const auto& row : refused) {
-        const std::string problem = KeptPathProblem(row.path);
-        EXPECT_NE(problem.find(std::string("the name \"") + row.name + "\""), std::string::npos) << problem;
-        EXPECT_NE(problem.find(row.says), std::string::npos) << problem;
+        std::string name;
+        const Failure failure = CheckKeptPath(row.path, name);
+        EXPECT_EQ(ReasonName(failure.reason), std::string(ReasonName(row.reason))) << row.path;
+        EXPECT_EQ(name, row.name) << row.path;
     }
 }
 

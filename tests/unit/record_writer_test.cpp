@@ -25,7 +25,7 @@ TEST(RecordWriter, WritesOneKeyALineAndReadsBackTheSame)
     fields.expires = "2027-01-31T23:59:59Z";
     fields.sequence = 9223372036854775807u;
     fields.signature = "MAYCAQECAQI=";
-    EXPECT_EQ(RecordFieldsProblem(fields), "");
+    EXPECT_FALSE(CheckRecordFields(fields).failed());
     const std::string record = WriteRecordText(fields);
     EXPECT_EQ(record,
               "latestVersion=1.0.4\n"
@@ -43,7 +43,7 @@ TEST(RecordWriter, WritesOneKeyALineAndReadsBackTheSame)
     fields.sequence = 7;
     EXPECT_FALSE(RecordReadsBack(record, fields, info));
     fields.sequence = 9223372036854775808u;
-    EXPECT_NE(RecordFieldsProblem(fields).find("the sequence must be at most"), std::string::npos);
+    EXPECT_EQ(CheckRecordFields(fields).reason, Reason::SequenceTooLarge);
 
     // Without expiry, sequence and signature, none of their keys appears.
     EXPECT_EQ(WriteRecordText(Fields()).find("Expires"), std::string::npos);
@@ -53,43 +53,54 @@ TEST(RecordWriter, WritesOneKeyALineAndReadsBackTheSame)
 
 TEST(RecordWriter, RefusesValuesTheRecordCannotCarry)
 {
-    // (what, version, url, expires, words the problem must say: it names
-    // the value at fault and why, not merely that something is)
+    // (what, version, url, expires, the reason, its a): each case is refused
+    // for the value at fault and why, not merely refused.
     const struct {
         const char* what;
         std::string version, url, expires;
-        const char* says;
+        Reason reason;
+        uint64_t a;
     } cases[] = {
-        {"version of 20", std::string(20, '9'), "/a.exe", "", "the version has 20 characters"},
-        {"empty version", "", "/a.exe", "", "the version is empty"},
-        {"blank in the version", "1.0 beta", "/a.exe", "", "the version holds a blank"},
-        {"tab in the version", "1.0\tb", "/a.exe", "", "the version holds a blank, a control character"},
-        {"non-ASCII version", "1.0\xE7\x89\x88", "/a.exe", "", "outside ASCII"},
-        {"path of 200", "1.0.4", "/" + std::string(199, 'p'), "", "the path has 200 characters"},
-        {"empty path", "1.0.4", "", "", "the path is empty"},
-        {"path with a blank", "1.0.4", "/my setup.exe", "", "the path holds a blank"},
-        {"path without the slash", "1.0.4", "launcher/setup.exe", "", "the path must begin with \"/\""},
-        {"URL of another scheme", "1.0.4", "ftp://cdn.example.com/setup.exe", "", "not one Renewer fetches"},
-        {"URL without //", "1.0.4", "https:/cdn.example.com/setup.exe", "", "not one Renewer fetches"},
-        {"URL with port 0", "1.0.4", "https://cdn.example.com:0/setup.exe", "", "not one Renewer fetches"},
-        {"expiry in another form", "1.0.4", "/a.exe", "2027-01-31 23:59:59", "the expiry must be a UTC time"},
+        {"version of 20", std::string(20, '9'), "/a.exe", "", Reason::VersionTooLong, 20},
+        {"empty version", "", "/a.exe", "", Reason::VersionEmpty, 0},
+        {"blank in the version", "1.0 beta", "/a.exe", "", Reason::VersionNotPrintable, 0},
+        {"tab in the version", "1.0\tb", "/a.exe", "", Reason::VersionNotPrintable, 0},
+        {"non-ASCII version", "1.0\xE7\x89\x88", "/a.exe", "", Reason::VersionNotPrintable, 0},
+        {"path of 200", "1.0.4", "/" + std::string(199, 'p'), "", Reason::PathTooLong, 200},
+        {"empty path", "1.0.4", "", "", Reason::PathEmpty, 0},
+        {"path with a blank", "1.0.4", "/my setup.exe", "", Reason::PathNotPrintable, 0},
+        {"path without the slash", "1.0.4", "launcher/setup.exe", "", Reason::PathNotRooted, 0},
+        {"URL of another scheme", "1.0.4", "ftp://cdn.example.com/setup.exe", "", Reason::UrlNotFetched,
+         static_cast<uint64_t>(Reason::UrlSchemeUnsupported)},
+        {"URL without //", "1.0.4", "https:/cdn.example.com/setup.exe", "", Reason::UrlNotFetched,
+         static_cast<uint64_t>(Reason::UrlMalformed)},
+        {"URL with port 0", "1.0.4", "https://cdn.example.com:0/setup.exe", "", Reason::UrlNotFetched,
+         static_cast<uint64_t>(Reason::UrlMalformed)},
+        {"expiry in another form", "1.0.4", "/a.exe", "2027-01-31 23:59:59", Reason::ExpiryUnwritable, 0},
     };
     for (const auto& c : cases) {
         ReleaseFields fields = Fields();
         fields.version = c.version;
         fields.url = c.url;
         fields.expires = c.expires;
-        const std::string problem = RecordFieldsProblem(fields);
-        EXPECT_NE(problem.find(c.says), std::string::npos) << c.what << ": " << problem;
+        const Failure failure = CheckRecordFields(fields);
+        EXPECT_EQ(ReasonName(failure.reason), std::string(ReasonName(c.reason))) << c.what;
+        EXPECT_EQ(failure.a, c.a) << c.what;
     }
+    // The publisher's message names the value at fault and the rule.
+    EXPECT_EQ(ExplainFailure(Fail(Reason::VersionTooLong, 20, 19)),
+              "the version has 20 characters; a record carries 19 at most");
+    EXPECT_EQ(ExplainFailure(Fail(Reason::UrlNotFetched, static_cast<uint64_t>(Reason::UrlSchemeUnsupported))),
+              "the URL is not one Renewer fetches (url-scheme-unsupported): write http://HOST[:PORT]/PATH or "
+              "https://HOST[:PORT]/PATH");
     // A package on a CDN: the URL as Renewer will fetch it.
     ReleaseFields cdn = Fields();
     cdn.url = "HTTPS://cdn.example.com:8443/kestrova/1.0.4/setup.exe?sig=a";
-    EXPECT_EQ(RecordFieldsProblem(cdn), "");
+    EXPECT_FALSE(CheckRecordFields(cdn).failed());
     ReleaseFields longest = Fields();
     longest.version = std::string(19, '9');
     longest.url = "/" + std::string(198, 'p');
-    EXPECT_EQ(RecordFieldsProblem(longest), "");
+    EXPECT_FALSE(CheckRecordFields(longest).failed());
     VersionInfo info;
     EXPECT_TRUE(RecordReadsBack(WriteRecordText(longest), longest, info));
 }
@@ -100,7 +111,7 @@ TEST(RecordWriter, ReadBackCatchesAKeyShadowedByAValue)
     // a size of 5.
     ReleaseFields fields = Fields();
     fields.url = "/remoteLatestLauncherSize=5/setup.exe";
-    EXPECT_EQ(RecordFieldsProblem(fields), "");
+    EXPECT_FALSE(CheckRecordFields(fields).failed());
     VersionInfo info;
     EXPECT_FALSE(RecordReadsBack(WriteRecordText(fields), fields, info));
     // A key name that Renewer finds in its own line first does no harm.

@@ -1,0 +1,166 @@
+#include "small_file.h"
+
+#include "win32_holders.h"
+
+namespace {
+
+// The narrow and the wide calls, so each operation is written once.
+HANDLE Open(const char* path, DWORD access, DWORD disposition)
+{
+    return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+HANDLE Open(const wchar_t* path, DWORD access, DWORD disposition)
+{
+    return CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+BOOL Rename(const char* from, const char* to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+BOOL Rename(const wchar_t* from, const wchar_t* to)
+{
+    return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+void Remove(const char* path)
+{
+    DeleteFileA(path);
+}
+
+void Remove(const wchar_t* path)
+{
+    DeleteFileW(path);
+}
+
+Failure LastError(Reason reason)
+{
+    return Fail(reason, GetLastError());
+}
+
+template <typename Char>
+Failure ReadFrom(const Char* path, std::string& bytes)
+{
+    ScopedHandle file(Open(path, GENERIC_READ, OPEN_EXISTING));
+    LARGE_INTEGER size;
+    if (!file.valid() || !GetFileSizeEx(file.get(), &size))
+        return LastError(Reason::FileUnreadable);
+    if (static_cast<uint64_t>(size.QuadPart) > kSmallFileMost)
+        return Fail(Reason::FileTooLarge, static_cast<uint64_t>(size.QuadPart), kSmallFileMost);
+    std::string content(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    for (size_t at = 0; at < content.size(); at += read) {
+        if (!ReadFile(file.get(), &content[at], static_cast<DWORD>(content.size() - at), &read, nullptr))
+            return LastError(Reason::FileUnreadable);
+        if (read == 0)
+            return Fail(Reason::FileUnreadable, ERROR_HANDLE_EOF);  // it shrank while read
+    }
+    bytes.swap(content);
+    return kSuccess;
+}
+
+// Writes every byte; `flush` when the content must be on the disk before
+// anything goes on (a rename, or a file that must never be half there).
+Failure WriteAll(HANDLE file, const std::string& bytes, bool flush)
+{
+    DWORD written = 0;
+    for (size_t at = 0; at < bytes.size(); at += written) {
+        const size_t left = bytes.size() - at;
+        const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+        if (!WriteFile(file, bytes.data() + at, chunk, &written, nullptr))
+            return LastError(Reason::FileNotWritten);
+        if (written == 0)
+            return Fail(Reason::FileNotWritten, ERROR_WRITE_FAULT);
+    }
+    if (flush && !FlushFileBuffers(file))
+        return LastError(Reason::FileNotWritten);
+    return kSuccess;
+}
+
+template <typename Char>
+Failure ReplaceThrough(const Char* path, const Char* temporaryPath, const std::string& bytes)
+{
+    ScopedHandle file(Open(temporaryPath, GENERIC_WRITE, CREATE_ALWAYS));
+    if (!file.valid())
+        return LastError(Reason::FileNotCreated);
+    Failure failure = WriteAll(file.get(), bytes, true);
+    if (!failure.failed() && !CloseHandle(file.release()))
+        failure = LastError(Reason::FileNotWritten);
+    if (!failure.failed() && !Rename(temporaryPath, path))
+        failure = LastError(Reason::FileNotRenamed);
+    if (failure.failed()) {
+        file.reset();
+        Remove(temporaryPath);
+    }
+    return failure;
+}
+
+}  // namespace
+
+Failure ReadSmallFile(const char* path, std::string& bytes)
+{
+    return ReadFrom(path, bytes);
+}
+
+Failure ReadSmallFile(const wchar_t* path, std::string& bytes)
+{
+    return ReadFrom(path, bytes);
+}
+
+Failure WriteSmallFile(const char* path, const std::string& bytes)
+{
+    ScopedHandle file(Open(path, GENERIC_WRITE, CREATE_ALWAYS));
+    if (!file.valid())
+        return LastError(Reason::FileNotCreated);
+    const Failure failure = WriteAll(file.get(), bytes, false);
+    if (failure.failed())
+        return failure;
+    if (!CloseHandle(file.release()))
+        return LastError(Reason::FileNotWritten);
+    return kSuccess;
+}
+
+Failure WriteNewSmallFile(const wchar_t* path, const std::string& bytes)
+{
+    ScopedHandle file(Open(path, GENERIC_WRITE, CREATE_NEW));
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            return Fail(Reason::FileExists);
+        return Fail(Reason::FileNotCreated, error);
+    }
+    const Failure failure = WriteAll(file.get(), bytes, true);
+    if (failure.failed()) {
+        file.reset();
+        Remove(path);  // it is ours, and holds a part only
+    }
+    return failure;
+}
+
+Failure ReplaceSmallFile(const char* path, const char* temporaryPath, const std::string& bytes)
+{
+    return ReplaceThrough(path, temporaryPath, bytes);
+}
+
+Failure ReplaceSmallFile(const wchar_t* path, const wchar_t* temporaryPath, const std::string& bytes)
+{
+    return ReplaceThrough(path, temporaryPath, bytes);
+}
+
+bool FileOpensForReading(const char* path)
+{
+    ScopedHandle file(Open(path, GENERIC_READ, OPEN_EXISTING));
+    return file.valid();
+}
+
+bool SucceededKeepingError(const Failure& failure)
+{
+    if (!failure.failed())
+        return true;
+    SetLastError(static_cast<DWORD>(failure.a));
+    return false;
+}

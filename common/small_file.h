@@ -1,0 +1,50 @@
+#pragma once
+// Small files (config.dat, the version, notes, keys, records) read and
+// written whole, for Renewer, Installer and the publisher alike, through
+// handles that no child process inherits. (The C runtime's streams make
+// inheritable handles: under Wine the console host that AllocConsole starts,
+// on the console's own thread, could inherit one opened at that moment and
+// hold the file open for the run's life, so that it could not be deleted or
+// replaced.) Raw bytes let each caller apply its own rules (text mode, a
+// note's format) the same way whichever C runtime the program was built
+// with. Every file is opened sharing reading and writing with other
+// programs: the launcher may read the game folder's files at any time.
+//
+// A failure carries the Win32 error as its a, so a caller that waits out
+// another program's hold (held_file.h) can judge it.
+#include "failure.h"
+
+#include <cstddef>
+#include <string>
+
+// Anything larger is the wrong file, not a small one.
+constexpr size_t kSmallFileMost = 16u << 20;
+
+// The whole file. FileUnreadable (a = Win32 error) or FileTooLarge
+// (a = its size, b = kSmallFileMost).
+Failure ReadSmallFile(const char* path, std::string& bytes);
+Failure ReadSmallFile(const wchar_t* path, std::string& bytes);
+
+// Replaces the file's content in place, creating it when missing.
+// FileNotCreated or FileNotWritten, a = Win32 error.
+Failure WriteSmallFile(const char* path, const std::string& bytes);
+
+// Creates `path`, which must not exist yet, and writes it through to the
+// disk; a file that could not be written whole is deleted again.
+// FileExists, FileNotCreated or FileNotWritten.
+Failure WriteNewSmallFile(const wchar_t* path, const std::string& bytes);
+
+// Replaces the file's content through `temporaryPath` beside it: the bytes
+// are written and flushed there and then take the file's name, so a crash
+// or a full disk leaves the old content or the new, never a part.
+// FileNotCreated, FileNotWritten or FileNotRenamed; the temporary file is
+// removed again.
+Failure ReplaceSmallFile(const char* path, const char* temporaryPath, const std::string& bytes);
+Failure ReplaceSmallFile(const wchar_t* path, const wchar_t* temporaryPath, const std::string& bytes);
+
+// True when the file exists and opens for reading.
+bool FileOpensForReading(const char* path);
+
+// For an operation that held_file.h repeats: true when `failure` is none,
+// else false with its Win32 error as the thread's last error.
+bool SucceededKeepingError(const Failure& failure);
