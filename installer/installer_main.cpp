@@ -1,4 +1,3 @@
-#include "input_idle.h"
 #include "package_runner.h"
 
 #include <windows.h>
@@ -7,7 +6,6 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    DeclareInputIdle();
     try {
         return RunPackage();
     } catch (const std::exception&) {

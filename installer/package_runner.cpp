@@ -5,8 +5,11 @@
 #include "folder_lock.h"
 #include "game_paths.h"
 #include "held_file.h"
+#include "input_idle.h"
 #include "installer_handover.h"
+#include "phase_mark.h"
 #include "start_decision.h"
+#include "system_library.h"
 #include "win32_holders.h"
 
 #include <windows.h>
@@ -15,6 +18,22 @@
 #include <string>
 
 namespace {
+
+// ShellExecuteExW from shell32, loaded only on the rare path that needs it:
+// imported, shell32 and what it pulls in would slow every start of Installer
+// under Wine, and with it the hand-over Renewer waits for.
+BOOL ShellExecuteElevated(SHELLEXECUTEINFOW* info)
+{
+    const HMODULE shell32 = LoadSystemLibrary(L"shell32.dll");
+    if (shell32 == nullptr)
+        return FALSE;
+    using ShellExecuteFunction = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
+    // GetProcAddress gives a generic function pointer; the cast through
+    // void (*)() tells the compiler the mismatch is meant.
+    const auto shellExecute = reinterpret_cast<ShellExecuteFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(shell32, "ShellExecuteExW")));
+    return shellExecute != nullptr && shellExecute(info);
+}
 
 // The package must be there and readable; nothing is read from it.
 Failure CheckPackagePresent()
@@ -64,7 +83,7 @@ Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
     elevated.lpVerb = L"runas";
     elevated.lpFile = commandLine.c_str();
     elevated.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&elevated) || elevated.hProcess == nullptr)
+    if (!ShellExecuteElevated(&elevated) || elevated.hProcess == nullptr)
         return Fail(Reason::PackageStartFailed, GetLastError());  // the player refused the prompt
     process.reset(elevated.hProcess);
     return kSuccess;
@@ -74,6 +93,7 @@ Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
 
 int RunPackage()
 {
+    MarkPhase("installer", "start");
     // Held until the package has run and is deleted: a second Installer
     // would run it a second time over the same files.
     ScopedHandle folderLock;
@@ -82,7 +102,11 @@ int RunPackage()
         WriteDiagnosis("installer", Stage::Lock, failure);
         return 1;
     }
+    // The Renewer that started us waits for this signal, and the player for
+    // that Renewer: it goes first, before anything else Installer does.
     AnnounceInstallerHolds();
+    MarkPhase("installer", "announced");
+    DeclareInputIdle();
 
     failure = CheckPackagePresent();
     ScopedHandle process;

@@ -10,6 +10,10 @@
 namespace {
 
 constexpr DWORD kHashBlockSize = 1 << 20;
+// How much must have arrived before the hasher is woken for it: little
+// enough that what is left to hash after the last byte takes about a
+// millisecond.
+constexpr uint64_t kWakeBytes = 256 * 1024;
 
 }  // namespace
 
@@ -23,6 +27,7 @@ Failure BackgroundHasher::start(const std::string& path)
     stop();
     path_ = path;
     available_ = 0;
+    woken_ = 0;
     finishing_ = false;
     stopping_ = false;
     failure_ = kSuccess;
@@ -36,11 +41,21 @@ Failure BackgroundHasher::start(const std::string& path)
 
 void BackgroundHasher::advance(uint64_t available)
 {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         available_ = available;
+        // At a line rate the network hands over small pieces, hundreds a
+        // second, and under Wine every wake-up is a round trip to its server
+        // for both threads. An awake hasher takes what came meanwhile without
+        // being told, and finish() wakes it for the rest.
+        if (available - woken_ >= kWakeBytes) {
+            woken_ = available;
+            wake = true;
+        }
     }
-    wake_.notify_one();
+    if (wake)
+        wake_.notify_one();
 }
 
 Failure BackgroundHasher::finish(unsigned char digest[kSha256Size])
@@ -74,9 +89,10 @@ void BackgroundHasher::stop()
 
 void BackgroundHasher::run()
 {
-    // The transfer comes first: on a machine of few cores the hash must not
-    // slow the receiving thread; what it leaves undone it finishes after.
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+    // The normal priority, as the receiving thread has: at a line rate that
+    // thread mostly waits for the network, and a hash at a lower priority
+    // falls behind whenever other programs keep the cores busy, to be
+    // finished after the last byte while the player waits.
     Sha256 hash(Reason::HashUnavailable);
     Failure failure = hash.start();
     // The writer holds the file open for writing: share that, and let it

@@ -37,6 +37,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     uint64_t available_ = 0;
+    uint64_t woken_ = 0;  // available_ when the hasher was last woken
     bool finishing_ = false;
     bool stopping_ = false;
     Failure failure_;

@@ -1,6 +1,7 @@
 #include "file_sink.h"
 
 #include "held_file.h"
+#include "phase_mark.h"
 
 #include <utility>
 
@@ -138,6 +139,8 @@ Failure FileSink::write(const char* data, size_t length)
     }
     if (hash_)
         hasher_.advance(size_);
+    if (size_ == total_)
+        MarkPhase("renewer", "last byte written");
     if (progress_)
         progress_(size_, total_);
     return kSuccess;
@@ -149,9 +152,12 @@ Failure FileSink::finish(unsigned char digest[kSha256Size])
     // and forcing a large file to the disk would cost seconds.
     if (!CloseHandle(file_.release()))
         return Fail(Reason::ScratchWriteFailed, LastError());
-    if (hash_)
-        return hasher_.finish(digest);
-    return kSuccess;
+    MarkPhase("renewer", "scratch closed");
+    if (!hash_)
+        return kSuccess;
+    const Failure failure = hasher_.finish(digest);
+    MarkPhase("renewer", "hash ready");
+    return failure;
 }
 
 Failure FileSink::commitTo(const char* finalPath)

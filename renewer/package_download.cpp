@@ -5,6 +5,7 @@
 #include "held_file.h"
 #include "package_rules.h"
 #include "partial_download.h"
+#include "phase_mark.h"
 #include "retrying_fetch.h"
 #include "small_file.h"
 #include "win32_holders.h"
@@ -111,6 +112,7 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
     // may hold a bad piece: it is fetched once more from its first byte.
     for (int round = 0; round < 2; ++round) {
         failure = FetchRound(sink, resumable, fetch);
+        MarkPhase("renewer", "fetch ended");
         if (failure.failed()) {
             // Bytes that arrived are kept for the next run (when resumable);
             // without any, nothing is left behind.
@@ -124,6 +126,7 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
         failure = sink.finish(digest);
         if (!failure.failed())
             failure = CheckScratch(sink, digest, check);
+        MarkPhase("renewer", "checked");
         if (!failure.failed())
             break;
         const bool pieced = sink.resumed();
@@ -137,6 +140,7 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
     if (complete)
         complete();
     failure = sink.commitTo(kPackagePath);
+    MarkPhase("renewer", "renamed");
     if (!failure.failed())
         RemoveNote();
     return failure;

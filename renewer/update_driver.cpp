@@ -10,6 +10,7 @@
 #include "package_download.h"
 #include "package_transport.h"
 #include "package_url.h"
+#include "phase_mark.h"
 #include "progress_display.h"
 #include "record_address.h"
 #include "record_fetch.h"
@@ -92,6 +93,7 @@ Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, con
 
 int RunUpdate()
 {
+    MarkPhase("renewer", "start");
     // Held until exit: one Renewer at a time works in the game folder, and
     // none while Installer replaces the launcher. A copy that finds the
     // folder busy shows nothing: the copy at work, or the package, is on
@@ -159,19 +161,28 @@ int RunUpdate()
     // Recording the version for an update that never ran would make every
     // later run start the old launcher as current.
     const DWORD startError = StartProgram(kInstallerCommand);
+    MarkPhase("renewer", "installer started");
     if (startError != 0) {
         Diagnose(Stage::Installer, Fail(Reason::InstallerStartFailed, startError));
         return FailWithMessage(kUpdateFailedMessage);
     }
-    AwaitInstallerHandover(handover);  // the folder must never be without a holder
 
     // The package is Installer's now; a version that cannot be recorded makes
     // the next run fetch it again, which is safe, but the player must know.
+    // Recorded, and the console closed, while Installer is starting: the
+    // player waits for its start either way, and for these only when they
+    // come after it.
     failure = WriteLocalVersion(remote.latestVersion);
+    MarkPhase("renewer", "version written");
     if (failure.failed()) {
         Diagnose(Stage::Version, failure);
-        return FailWithMessage(kUpdateFailedMessage);
+        const int exitCode = FailWithMessage(kUpdateFailedMessage);
+        AwaitInstallerHandover(handover);  // the folder must never be without a holder
+        return exitCode;
     }
     CloseConsole();
+    MarkPhase("renewer", "console closed");
+    AwaitInstallerHandover(handover);
+    MarkPhase("renewer", "handed over");
     return 0;
 }

@@ -27,6 +27,19 @@
     a TLS connection to nginx, with the tests' own authority trusted in the
     bench's prefix), in interleaved pairs.
 
+`--line-rate` measures instead what a player on a fast line sees: nginx
+sending at `--rate` MiB/s (limit_rate, 40 by default) a package of
+`--package-mib` MiB (128 by default) made of an executable front
+(package_stub.exe) and a payload, run by the real Installer. In interleaved
+pairs (5 by default) curl and Renewer fetch it, once with a record naming no
+hash and once with size and SHA-256; Renewer's whole run is set against
+curl's transfer (both on nginx's clock). A third run each time, of the build
+made with RENEWER_PHASE_TIMES (`--times-build DIR`), writes a time line as
+each step ends (OutputDebugStringA, read with WINEDEBUG=+debugstr): they
+split the time after the last byte into its steps. `--against SHIP[,TIMES]`
+measures an earlier build (and its times build) in the same pairs, first in
+each, for a before and after on one machine's same moments.
+
 Run through tools/bench.sh, which builds first. `--build DIR` measures
 another 32-bit build (an older commit's, say), `--pairs N` changes the count,
 `--current-only` measures only the current path (both comparisons).
@@ -52,7 +65,9 @@ PAIRS = 9
 PACKAGE_MIB = 256
 BENCH = os.path.join(ROOT, "build", "bench")
 BUILD = os.path.join(ROOT, "build", "win-i686")
+TIMES_BUILD = os.path.join(ROOT, "build", "win-i686-times")
 STANDIN = os.path.join(BUILD, "tests", "tools", "standin.exe")
+PACKAGE_STUB = os.path.join(BUILD, "tests", "tools", "package_stub.exe")
 PACKAGE_URL_PATH = "/launcher/setup.exe"
 PHASES = ("launch", "record", "to package", "transfer", "after")
 
@@ -168,6 +183,18 @@ def nginx_requests(nginx, since):
     return out
 
 
+def logged_requests(nginx, since, count):
+    """nginx_requests, once `count` of them are in the log: nginx writes a
+    request's line after its last byte has gone, which a client that has
+    it may already have seen."""
+    deadline = time.monotonic() + 10
+    while True:
+        requests = nginx_requests(nginx, since)
+        if len(requests) >= count or time.monotonic() > deadline:
+            return requests[:count]
+        time.sleep(0.01)
+
+
 def bench_nginx(wine, hashed):
     www = make_www("www-hashed" if hashed else "www", PACKAGE_MIB << 20, hashed)
     package_size = os.path.getsize(os.path.join(www, "launcher", "setup.exe"))
@@ -176,13 +203,13 @@ def bench_nginx(wine, hashed):
         for _ in range(PAIRS):
             seen = len(nginx.log())
             run_curl(nginx.port, os.path.join(BENCH, "curl.out"))
-            curl_s = nginx_requests(nginx, seen)[0][2]
+            curl_s = logged_requests(nginx, seen, 1)[0][2]
             seen = len(nginx.log())
             game = make_game("download", nginx.port, b"1.0.0")
             began, ended, peak = run_renewer(wine, game, watch_memory=True)
             if os.path.getsize(os.path.join(game, "tempKestrova2013New.exe")) != package_size:
                 raise RuntimeError("the package arrived incomplete")
-            requests = nginx_requests(nginx, seen)
+            requests = logged_requests(nginx, seen, 2)
             (_, record_start, record_s), (_, package_start, package_s) = requests
             curl_t.append(curl_s)
             renewer_t.append(package_s)
@@ -290,17 +317,190 @@ def bench_record_forms(wine):
     return two_line, https, winsock, winhttp
 
 
+def make_line_rate_www(name, package_bytes, hashed):
+    """The package: package_stub.exe followed by random bytes up to
+    `package_bytes`, as a setup program carries its payload."""
+    www = os.path.join(BENCH, name)
+    package = os.path.join(www, "launcher", "setup.exe")
+    os.makedirs(os.path.dirname(package), exist_ok=True)
+    with open(PACKAGE_STUB, "rb") as f:
+        front = f.read()
+    if not (os.path.exists(package) and os.path.getsize(package) == package_bytes):
+        block = os.urandom(1 << 20)
+        with open(package, "wb") as f:
+            left = package_bytes
+            while left > 0:
+                f.write(block[:left])
+                left -= min(left, len(block))
+    with open(package, "r+b") as f:
+        f.write(front)
+    return make_www(name, package_bytes, hashed)
+
+
+def make_line_rate_game(name, port, build):
+    """A game folder with `build`'s Renewer.exe and real Installer.exe."""
+    game = make_game(name, port, b"1.0.0")
+    shutil.copyfile(os.path.join(build, "Renewer.exe"), os.path.join(game, "Renewer.exe"))
+    shutil.copyfile(os.path.join(build, "Installer.exe"), os.path.join(game, "Bin", "Installer.exe"))
+    return game
+
+
+# The steps a RENEWER_PHASE_TIMES build marks after the package's last byte,
+# in the order they end today ("hash ready" only when the record names a
+# hash). Each step's own time runs from the end of the one before it in
+# that run, whatever the order an older build had.
+AFTER_STEPS = ("last byte written", "fetch ended", "scratch closed", "hash ready", "checked", "renamed",
+               "installer started", "version written", "console closed", "handed over")
+
+
+def phase_times(trace):
+    """{step: epoch seconds} of the "renewer: time: STEP: T" lines in a
+    WINEDEBUG=+debugstr trace."""
+    times = {}
+    with open(trace, "rb") as f:
+        for line in f.read().decode("ascii", "replace").splitlines():
+            marker = line.find('OutputDebugStringA "renewer: time: ')
+            if marker < 0:
+                continue
+            step, _, when = line[marker + len('OutputDebugStringA "renewer: time: '):].rstrip('"').split("\\n")[0] \
+                .rpartition(": ")
+            times.setdefault(step, float(when))
+    return times
+
+
+def wait_installed(wine, game):
+    """Installer has run the package and removed it; the next run must not
+    share the machine with it."""
+    wine.wait_until_ended("Installer.exe")
+    if os.path.exists(os.path.join(game, "tempKestrova2013New.exe")):
+        raise RuntimeError("Installer left the package in " + game)
+
+
+def run_line_rate_renewer(wine, nginx, build, result):
+    """One update by `build`'s Renewer and Installer, its phases added to `result`."""
+    seen = len(nginx.log())
+    game = make_line_rate_game("line-rate", nginx.port, build)
+    began, ended, _ = run_renewer(wine, game)
+    wait_installed(wine, game)
+    (_, record_start, record_s), (_, package_start, package_s) = logged_requests(nginx, seen, 2)
+    result["transfer"].append(package_s)
+    result["whole"].append(ended - began)
+    for name, seconds in zip(PHASES, (record_start - began, record_s, package_start - (record_start + record_s),
+                                      package_s, ended - (package_start + package_s))):
+        result["phases"].setdefault(name, []).append(seconds)
+
+
+def run_line_rate_times(wine, nginx, build, result):
+    """One update by a RENEWER_PHASE_TIMES build, each step's own time added
+    to `result`: before the record's request, and from nginx's end of the
+    package's request on."""
+    seen = len(nginx.log())
+    game = make_line_rate_game("line-rate", nginx.port, build)
+    trace = os.path.join(BENCH, "line-rate.trace")
+    env = dict(wine.env(trace=False), WINEDEBUG="+debugstr")
+    began = time.time()
+    with open(trace, "wb") as err:
+        proc = subprocess.Popen(["wine", "Renewer.exe"], cwd=game, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=err)
+        proc.wait()
+    ended = time.time()
+    if proc.returncode != 0:
+        raise RuntimeError("Renewer failed with %d in %s" % (proc.returncode, game))
+    wait_installed(wine, game)
+    (_, record_start, _), (_, package_start, package_s) = logged_requests(nginx, seen, 2)
+    times = phase_times(trace)
+    result["before"].setdefault("Wine's start", []).append(times["start"] - began)
+    result["before"].setdefault("to the record's request", []).append(record_start - times["start"])
+    last = package_start + package_s  # nginx has sent the last byte
+    for step in sorted((s for s in AFTER_STEPS if s in times), key=lambda s: times[s]):
+        result["steps"].setdefault(step, []).append(times[step] - last)
+        last = times[step]
+    result["steps"].setdefault("exit", []).append(ended - last)
+    result["steps"].setdefault("last byte to exit", []).append(ended - (package_start + package_s))
+    result["times whole"].append(ended - began)
+
+
+def bench_line_rate(wine, hashed, rate_mib, package_mib, builds):
+    """curl's transfers, and for each (shipped build, times build or "") of
+    `builds` its runs, all in the same interleaved pairs."""
+    www = make_line_rate_www("www-line-hashed" if hashed else "www-line", package_mib << 20, hashed)
+    curl_t = []
+    results = [{"transfer": [], "whole": [], "phases": {}, "before": {}, "steps": {}, "times whole": []}
+               for _ in builds]
+    with Nginx(os.path.join(BENCH, "nginx-line"), www, locations="limit_rate %dm;" % rate_mib) as nginx:
+        for _ in range(PAIRS):
+            seen = len(nginx.log())
+            run_curl(nginx.port, os.path.join(BENCH, "curl.out"))
+            curl_t.append(logged_requests(nginx, seen, 1)[0][2])
+            for (build, times_build), result in zip(builds, results):
+                run_line_rate_renewer(wine, nginx, build, result)
+                if times_build:
+                    run_line_rate_times(wine, nginx, times_build, result)
+    return curl_t, results
+
+
+def print_line_rate(rate_mib, package_mib, builds, measured):
+    med = statistics.median
+    runs = lambda values: " ".join("%.2f" % t for t in values)  # noqa: E731
+    print("%d MiB package (an executable front and its payload) from nginx at limit_rate %dm on 127.0.0.1,"
+          " the real Installer, %d interleaved runs each, medians:" % (package_mib, rate_mib, PAIRS))
+    for title, (curl_t, results) in measured:
+        print("  %s:" % title)
+        print("    curl transfer              %.3f s (runs: %s)" % (med(curl_t), runs(curl_t)))
+        for (build, times_build), result in zip(builds, results):
+            print("    build %s%s:" % (build, " (times: %s)" % times_build if times_build else ""))
+            print("      Renewer transfer         %.3f s (runs: %s)" % (med(result["transfer"]), runs(result["transfer"])))
+            for name in PHASES:
+                print("      phase %-18s %.3f s" % (name, med(result["phases"][name])))
+            whole = result["whole"]
+            print("      whole run                %.3f s = %.3f x curl's transfer (runs: %s)"
+                  % (med(whole), med(whole) / med(curl_t), runs(whole)))
+            if not result["steps"]:
+                continue
+            print("      the times build (whole run %.3f s), each step's own time; before the record:"
+                  % med(result["times whole"]))
+            for step, seconds in result["before"].items():
+                print("        %-24s %.3f s (range %.3f to %.3f)" % (step, med(seconds), min(seconds), max(seconds)))
+            print("      after the last byte (nginx's end of the package's request):")
+            for step in AFTER_STEPS + ("exit", "last byte to exit"):
+                if step in result["steps"]:
+                    seconds = result["steps"][step]
+                    print("        %-24s %.3f s (range %.3f to %.3f)" % (step, med(seconds), min(seconds), max(seconds)))
+
+
 def main():
-    global BUILD, PAIRS
+    global BUILD, PAIRS, TIMES_BUILD
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=BUILD)
-    parser.add_argument("--pairs", type=int, default=PAIRS)
+    parser.add_argument("--pairs", type=int)
     parser.add_argument("--current-only", action="store_true")
+    parser.add_argument("--line-rate", action="store_true")
+    parser.add_argument("--rate", type=int, default=40, help="MiB/s, with --line-rate")
+    parser.add_argument("--package-mib", type=int, default=128, help="with --line-rate")
+    parser.add_argument("--times-build", default=TIMES_BUILD,
+                        help="a build made with RENEWER_PHASE_TIMES; empty: no step times")
+    parser.add_argument("--against", help="with --line-rate: SHIP[,TIMES], an earlier build (and its"
+                        " RENEWER_PHASE_TIMES build) measured first in each of the same pairs")
     args = parser.parse_args()
-    BUILD, PAIRS = os.path.abspath(args.build), args.pairs
+    BUILD = os.path.abspath(args.build)
+    PAIRS = args.pairs or (5 if args.line_rate else PAIRS)
+    TIMES_BUILD = os.path.abspath(args.times_build) if args.times_build else ""
     os.makedirs(BENCH, exist_ok=True)
     wine = WineEnv(os.path.join(BENCH, "wine"))
     wine.setup()
+    if args.line_rate:
+        builds = [(BUILD, TIMES_BUILD)]
+        if args.against:
+            ship, _, times_build = args.against.partition(",")
+            builds.insert(0, (os.path.abspath(ship), os.path.abspath(times_build) if times_build else ""))
+        try:
+            measured = [(title, bench_line_rate(wine, hashed, args.rate, args.package_mib, builds))
+                        for title, hashed in (("record names no hash", False), ("record names size and SHA-256", True))]
+        finally:
+            wine.teardown()
+        print_machine()
+        print_line_rate(args.rate, args.package_mib, builds, measured)
+        return
     try:
         if not args.current_only:
             plain = bench_nginx(wine, hashed=False)
@@ -312,8 +512,7 @@ def main():
         wine.teardown()
 
     med = statistics.median
-    cpu = open("/proc/cpuinfo").read().split("model name")[1].split("\n")[0].strip(": \t")
-    print("machine: %s, %d cores, %s; build %s" % (os.uname().machine, os.cpu_count(), cpu, BUILD))
+    print_machine()
     if not args.current_only:
         print_downloads(plain, hashed, python_curl, python_whole)
     print("current path, start to launcher start, median of %d:" % PAIRS)
@@ -328,6 +527,13 @@ def main():
     print("  Winsock, plain HTTP/1.0    %.3f s" % med(winsock))
     print("  WinHTTP, https             %.3f s" % med(winhttp))
     print("  one WinHTTP TLS connection %.3f s" % (med(winhttp) - med(winsock)))
+
+
+def print_machine():
+    cpu = open("/proc/cpuinfo").read().split("model name")[1].split("\n")[0].strip(": \t")
+    load = open("/proc/loadavg").read().split()[:3]
+    print("machine: %s, %d cores, %s, load average %s; build %s" % (os.uname().machine, os.cpu_count(), cpu,
+                                                                   " ".join(load), BUILD))
 
 
 def print_downloads(plain, hashed, python_curl, python_whole):
