@@ -44,7 +44,7 @@ bool WritesRefused(const char* file)
 
 }  // namespace
 
-bool RunWhileHeld(const char* program, const char* stage, const char* file, const std::function<bool()>& operation)
+bool RunWhileHeld(const char* program, Stage stage, const char* file, const std::function<bool()>& operation)
 {
     // The bound is of time passed, the failed tries included: a try can take
     // a while itself (under Wine a sharing violation is not reported at once).
@@ -55,7 +55,7 @@ bool RunWhileHeld(const char* program, const char* stage, const char* file, cons
     for (;;) {
         if (operation()) {
             if (waitedMs > 0) {
-                const std::string line = std::string(program) + ": " + stage + ": waited " +
+                const std::string line = std::string(program) + ": " + StageName(stage) + ": waited " +
                                          std::to_string(waitedMs) + " ms for " + file + "\n";
                 OutputDebugStringA(line.c_str());
             }
@@ -81,7 +81,7 @@ bool RunWhileHeld(const char* program, const char* stage, const char* file, cons
     }
 }
 
-bool DeleteHeldFile(const char* program, const char* stage, const char* file)
+bool DeleteHeldFile(const char* program, Stage stage, const char* file)
 {
     return RunWhileHeld(program, stage, file, [file] {
         return DeleteFileA(file) || GetLastError() == ERROR_FILE_NOT_FOUND;

@@ -1,4 +1,6 @@
 #pragma once
+#include "diagnosis_stage.h"
+
 #include <functional>
 
 // Runs `operation` on the game folder's file `file` (true on success; on
@@ -7,8 +9,8 @@
 // file_hold.h), up to the bound. When it succeeds after waiting, writes the
 // diagnosis line "<program>: <stage>: waited N ms for <file>", so support can
 // see it happened. On failure the last error is GetLastError's again.
-bool RunWhileHeld(const char* program, const char* stage, const char* file, const std::function<bool()>& operation);
+bool RunWhileHeld(const char* program, Stage stage, const char* file, const std::function<bool()>& operation);
 
 // Deletes the game folder's file `file`, waiting out a hold as above; a file
 // that is not there counts as deleted.
-bool DeleteHeldFile(const char* program, const char* stage, const char* file);
+bool DeleteHeldFile(const char* program, Stage stage, const char* file);

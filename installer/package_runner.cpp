@@ -39,7 +39,7 @@ BOOL ShellExecuteElevated(SHELLEXECUTEINFOW* info)
 Failure CheckPackagePresent()
 {
     ScopedHandle package;
-    const bool opened = RunWhileHeld("installer", "package", kPackagePath, [&package] {
+    const bool opened = RunWhileHeld("installer", Stage::Package, kPackagePath, [&package] {
         package.reset(CreateFileA(kPackagePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         return package.valid();
@@ -65,7 +65,7 @@ Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
     PROCESS_INFORMATION started = {};
     // A scanner still reading the new package may make the start fail with
     // a sharing violation for a moment.
-    if (RunWhileHeld("installer", "package", kPackagePath, [&] {
+    if (RunWhileHeld("installer", Stage::Package, kPackagePath, [&] {
             return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                   &started) != 0;
         })) {
@@ -124,6 +124,6 @@ int RunPackage()
     thread.reset();
     // A scanner that opens the package as its process ends would otherwise
     // leave it behind.
-    DeleteHeldFile("installer", "package", kPackagePath);
+    DeleteHeldFile("installer", Stage::Package, kPackagePath);
     return 0;
 }

@@ -24,13 +24,13 @@ uint64_t FileLength(const char* path)
 
 void RemoveNote()
 {
-    DeleteHeldFile("renewer", "package", kPackageNotePath);
+    DeleteHeldFile("renewer", Stage::Package, kPackageNotePath);
 }
 
 void RemoveLeftovers()
 {
     SetFileAttributesA(kPackageScratchPath, FILE_ATTRIBUTE_NORMAL);
-    DeleteHeldFile("renewer", "package", kPackageScratchPath);
+    DeleteHeldFile("renewer", Stage::Package, kPackageScratchPath);
     RemoveNote();
 }
 
@@ -52,7 +52,7 @@ uint64_t KeptBytes(const PackageCheck& check)
 bool WriteNote(const PackageCheck& check)
 {
     const std::string note = FormatPartialNote(NoteFor(check));
-    return RunWhileHeld("renewer", "package", kPackageNotePath,
+    return RunWhileHeld("renewer", Stage::Package, kPackageNotePath,
                         [&note] { return SucceededKeepingError(WriteSmallFile(kPackageNotePath, note)); });
 }
 
