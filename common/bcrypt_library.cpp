@@ -14,22 +14,11 @@ HMODULE Library()
     return module;
 }
 
-// GetProcAddress gives a generic function pointer; the cast through
-// void (*)() tells the compiler the type change is meant.
-template <typename Function>
-Function Find(const char* name)
-{
-    const HMODULE module = Library();
-    if (module == nullptr)
-        return nullptr;
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 }  // namespace
 
 // Each function is looked up on its first call and remembered.
 #define CNG_FORWARD(name, ...)                                                          \
-    static const auto function = Find<decltype(&::BCrypt##name)>("BCrypt" #name);       \
+    static const auto function = FindFunction<decltype(&::BCrypt##name)>(Library(), "BCrypt" #name);       \
     return function != nullptr ? function(__VA_ARGS__) : kStatusDllNotFound
 
 NTSTATUS CngOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* algorithm, LPCWSTR id, LPCWSTR implementation, ULONG flags)

@@ -8,3 +8,15 @@
 // every Windows, unlike LOAD_LIBRARY_SEARCH_SYSTEM32 before Windows 8.
 // nullptr on failure, with GetLastError set.
 HMODULE LoadSystemLibrary(const wchar_t* name);
+
+// The function `name` of `module` as the type it is known to have; nullptr
+// when the module or the function is missing. GetProcAddress gives a generic
+// function pointer: the cast through void (*)() tells the compiler the type
+// change is meant.
+template <typename Function>
+Function FindFunction(HMODULE module, const char* name)
+{
+    if (module == nullptr)
+        return nullptr;
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}

@@ -4,30 +4,16 @@
 
 #include <windows.h>
 
-namespace {
-
-// GetProcAddress gives a generic function pointer; the cast through
-// void (*)() tells the compiler the mismatch is meant.
-template <typename Function>
-Function Find(HMODULE module, const char* name)
-{
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-}  // namespace
-
 void DeclareInputIdle()
 {
     // Loaded here, not imported: under Wine user32's start-up costs every
     // start of Installer a noticeable part of the hand-over, which Renewer
     // (and so the player) waits for.
     const HMODULE user32 = LoadSystemLibrary(L"user32.dll");
-    if (user32 == nullptr)
-        return;
     using PeekMessageFunction = BOOL(WINAPI*)(MSG*, HWND, UINT, UINT, UINT);
     using MsgWaitFunction = DWORD(WINAPI*)(DWORD, const HANDLE*, BOOL, DWORD, DWORD);
-    const auto peekMessage = Find<PeekMessageFunction>(user32, "PeekMessageW");
-    const auto msgWait = Find<MsgWaitFunction>(user32, "MsgWaitForMultipleObjects");
+    const auto peekMessage = FindFunction<PeekMessageFunction>(user32, "PeekMessageW");
+    const auto msgWait = FindFunction<MsgWaitFunction>(user32, "MsgWaitForMultipleObjects");
     if (peekMessage == nullptr || msgWait == nullptr)
         return;
     // Windows counts a thread as idle once it looks into an empty message

@@ -24,14 +24,9 @@ namespace {
 // under Wine, and with it the hand-over Renewer waits for.
 BOOL ShellExecuteElevated(SHELLEXECUTEINFOW* info)
 {
-    const HMODULE shell32 = LoadSystemLibrary(L"shell32.dll");
-    if (shell32 == nullptr)
-        return FALSE;
     using ShellExecuteFunction = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
-    // GetProcAddress gives a generic function pointer; the cast through
-    // void (*)() tells the compiler the mismatch is meant.
-    const auto shellExecute = reinterpret_cast<ShellExecuteFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(shell32, "ShellExecuteExW")));
+    const auto shellExecute =
+        FindFunction<ShellExecuteFunction>(LoadSystemLibrary(L"shell32.dll"), "ShellExecuteExW");
     return shellExecute != nullptr && shellExecute(info);
 }
 

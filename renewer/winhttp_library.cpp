@@ -4,14 +4,11 @@
 
 namespace {
 
-// GetProcAddress gives a generic function pointer; the cast through
-// void (*)() tells the compiler the type change is meant.
 template <typename Function>
 bool Resolve(HMODULE module, const char* name, Function& function)
 {
-    const FARPROC address = GetProcAddress(module, name);
-    function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
-    return address != nullptr;
+    function = FindFunction<Function>(module, name);
+    return function != nullptr;
 }
 
 }  // namespace
