@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <bcrypt.h>
 
-#include "failure.h"
+#include "diagnosis/failure.h"
 
 // The CNG functions the programs call, with bcrypt.dll's signatures. The DLL
 // is not imported: it is loaded from the system folder on the first call

@@ -1,6 +1,6 @@
 #pragma once
-#include "diagnosis_stage.h"
-#include "failure.h"
+#include "diagnosis/diagnosis_stage.h"
+#include "diagnosis/failure.h"
 
 #include <string>
 

@@ -2,10 +2,10 @@
 // ECDSA on P-256 with SHA-256 through Windows' CNG, the only crypto the
 // programs use: Renewer verifies with it, the publisher tool makes keys and
 // signs with it.
-#include "crypto_sizes.h"
-#include "der_signature.h"
-#include "failure.h"
-#include "p256_keys.h"
+#include "keys/crypto_sizes.h"
+#include "keys/der_signature.h"
+#include "diagnosis/failure.h"
+#include "keys/p256_keys.h"
 
 #include "win32_holders.h"
 

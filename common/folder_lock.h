@@ -5,7 +5,7 @@
 // mutex with it, so a crash never blocks the next run. A mutex that cannot
 // be created at all leaves the program working as it would without one:
 // the guard must never be what stops an update.
-#include "failure.h"
+#include "diagnosis/failure.h"
 #include "win32_holders.h"
 
 // Renewer: takes Renewer's mutex of the folder into `held`. Fails with

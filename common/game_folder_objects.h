@@ -1,5 +1,5 @@
 #pragma once
-#include "folder_object_name.h"
+#include "folder/folder_object_name.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "held_file.h"
 
-#include "file_hold.h"
+#include "folder/file_hold.h"
 #include "win32_holders.h"
 
 #include <windows.h>

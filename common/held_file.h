@@ -1,5 +1,5 @@
 #pragma once
-#include "diagnosis_stage.h"
+#include "diagnosis/diagnosis_stage.h"
 
 #include <functional>
 

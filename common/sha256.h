@@ -3,8 +3,8 @@
 // arrives, the package the publisher measures, the statement a release
 // signature covers. A CNG failure is reported under the reason the caller
 // gives, with the NTSTATUS as `a`: each caller's diagnosis stays its own.
-#include "crypto_sizes.h"
-#include "failure.h"
+#include "keys/crypto_sizes.h"
+#include "diagnosis/failure.h"
 #include "win32_holders.h"
 
 #include <cstddef>

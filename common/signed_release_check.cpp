@@ -2,7 +2,7 @@
 
 #include "ecdsa_p256.h"
 #include "sha256.h"
-#include "signed_release.h"
+#include "record/signed_release.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
-#include "failure.h"
-#include "p256_keys.h"
-#include "utc_time.h"
-#include "version_record.h"
+#include "diagnosis/failure.h"
+#include "keys/p256_keys.h"
+#include "text/utc_time.h"
+#include "record/version_record.h"
 
 #include <cstddef>
 #include <vector>

@@ -12,7 +12,7 @@
 //
 // A failure carries the Win32 error as its a, so a caller that waits out
 // another program's hold (held_file.h) can judge it.
-#include "failure.h"
+#include "diagnosis/failure.h"
 
 #include <cstddef>
 #include <string>

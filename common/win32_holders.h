@@ -1,8 +1,8 @@
 #pragma once
 // Tiny owners of Win32 resources, so that every early return releases them:
-// the ones every program shares. Renewer's network holders are beside it
-// (renewer/socket_holders.h, renewer/winhttp_holders.h), so that no other
-// program pulls in Winsock or WinHTTP.
+// the ones every program shares. Renewer's network holders are beside its
+// fetch (renewer/fetch/socket_holders.h and winhttp_holders.h), so that no
+// other program pulls in Winsock or WinHTTP.
 #include <windows.h>
 #include <bcrypt.h>
 

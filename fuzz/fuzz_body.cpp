@@ -2,7 +2,7 @@
 // the input, then
 // pieces of arbitrary sizes. Whatever arrives, the body taken never runs past
 // what the plan allows, and a body judged whole has exactly the length it must.
-#include "http_reply.h"
+#include "http/http_reply.h"
 
 #include <cstdint>
 #include <cstdlib>

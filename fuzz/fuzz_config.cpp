@@ -1,8 +1,8 @@
 // Fuzzes the config file path: text-mode decoding, then the address parser
 // and the choice between its two forms.
-#include "record_address.h"
-#include "server_address.h"
-#include "text_mode.h"
+#include "record/record_address.h"
+#include "record/server_address.h"
+#include "text/text_mode.h"
 
 #include <cstdint>
 #include <cstdlib>

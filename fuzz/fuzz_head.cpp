@@ -1,6 +1,6 @@
 // Fuzzes the reply head search and parser, fed as a receive loop would: the
 // terminator is searched again over each newly arrived piece.
-#include "http_reply.h"
+#include "http/http_reply.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Fuzzes the remote version record parser, package, signature and sequence
 // keys included, and the sequence's rollback rule on what it parses.
-#include "signed_release.h"
-#include "version_record.h"
+#include "record/signed_release.h"
+#include "record/version_record.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Fuzzes the record's signature value: strict base64, then strict DER. Both
 // accept one encoding per value, so whatever they accept must be exactly
 // what the encoders write for the decoded value.
-#include "base64.h"
-#include "der_signature.h"
+#include "keys/base64.h"
+#include "keys/der_signature.h"
 
 #include <cstdint>
 #include <cstdlib>

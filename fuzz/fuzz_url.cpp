@@ -2,7 +2,7 @@
 // record's URL: whatever the text, an accepted URL is one a request line can
 // carry, formats back to itself, a redirect never leads from https to http,
 // and a package path never leaves the record's scheme, host and port.
-#include "package_url.h"
+#include "record/package_url.h"
 
 #include <cstdint>
 #include <cstdlib>

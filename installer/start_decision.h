@@ -1,5 +1,5 @@
 #pragma once
-#include "failure.h"
+#include "diagnosis/failure.h"
 
 // What to do after CreateProcessW refused the package.
 enum class FailedStartAction {

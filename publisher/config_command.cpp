@@ -1,8 +1,8 @@
 #include "commands.h"
 
-#include "decimal.h"
-#include "record_address.h"
-#include "text_mode.h"
+#include "text/decimal.h"
+#include "record/record_address.h"
+#include "text/text_mode.h"
 #include "tool_io.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "key_files.h"
 
 #include "ecdsa_p256.h"
-#include "pem.h"
+#include "keys/pem.h"
 #include "sha256.h"
 #include "signed_release_check.h"
 #include "small_file.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "p256_keys.h"
+#include "keys/p256_keys.h"
 #include "tool_io.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "package_file.h"
 
-#include "package_rules.h"
+#include "package/package_rules.h"
 #include "sha256.h"
 
 #include <vector>

@@ -1,9 +1,9 @@
 #pragma once
 // The package as the publisher has it on disk: measured for the record, and
 // checked against a record by the rules Renewer applies after a download.
-#include "crypto_sizes.h"
-#include "failure.h"
-#include "version_record.h"
+#include "keys/crypto_sizes.h"
+#include "diagnosis/failure.h"
+#include "record/version_record.h"
 
 #include <windows.h>
 

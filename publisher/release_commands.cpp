@@ -1,9 +1,9 @@
 #include "commands.h"
 
-#include "kept_name.h"
+#include "package/kept_name.h"
 #include "key_files.h"
 #include "package_file.h"
-#include "record_writer.h"
+#include "record/record_writer.h"
 #include "release_record.h"
 #include "signed_release_check.h"
 #include "small_file.h"

@@ -1,17 +1,17 @@
 #include "release_record.h"
 
-#include "base64.h"
-#include "der_signature.h"
+#include "keys/base64.h"
+#include "keys/der_signature.h"
 #include "ecdsa_p256.h"
-#include "kept_name.h"
+#include "package/kept_name.h"
 #include "key_files.h"
 #include "package_file.h"
 #include "sha256.h"
-#include "signed_release.h"
+#include "record/signed_release.h"
 #include "signed_release_check.h"
 #include "tool_io.h"
 #include "utc_clock.h"
-#include "utc_time.h"
+#include "text/utc_time.h"
 #include "win32_holders.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
 #pragma once
-#include "record_writer.h"
+#include "record/record_writer.h"
 #include "tool_io.h"
 
 #include <string>

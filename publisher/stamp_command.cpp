@@ -2,8 +2,8 @@
 
 #include "key_files.h"
 #include "key_resource.h"
-#include "p256_keys.h"
-#include "pe_headers.h"
+#include "keys/p256_keys.h"
+#include "keys/pe_headers.h"
 #include "small_file.h"
 #include "tool_io.h"
 #include "win32_holders.h"

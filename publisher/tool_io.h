@@ -1,7 +1,7 @@
 #pragma once
 // The publisher tool's input and output: UTF-16 paths, UTF-8 messages, files
 // written so that nothing half-done is ever left under a final name.
-#include "failure.h"
+#include "diagnosis/failure.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 #include "game_paths.h"
 #include "held_file.h"
 #include "small_file.h"
-#include "text_mode.h"
+#include "text/text_mode.h"
 
 #include <windows.h>
 

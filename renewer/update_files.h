@@ -1,8 +1,8 @@
 #pragma once
-#include "failure.h"
-#include "record_address.h"
-#include "signed_release.h"
-#include "version_record.h"
+#include "diagnosis/failure.h"
+#include "record/record_address.h"
+#include "record/signed_release.h"
+#include "record/version_record.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 """What Renewer writes to the player's console, as the programs spell it
-(portable/messages.h), and cmd.exe's pause prompt that follows a failure.
+(portable/console/messages.h), and cmd.exe's pause prompt that follows a failure.
 The one place the test side spells them: the cases and tools/demo.py read
 them from here."""
 

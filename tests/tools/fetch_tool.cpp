@@ -10,13 +10,13 @@
 // Exit code 0 when the fetch succeeded, 1 when it failed (its reason goes to
 // the debug output), 2 on bad arguments.
 #include "console.h"
-#include "decimal.h"
+#include "text/decimal.h"
 #include "diagnosis.h"
-#include "file_sink.h"
-#include "http_fetch.h"
-#include "package_url.h"
-#include "progress_display.h"
-#include "winhttp_fetch.h"
+#include "download/file_sink.h"
+#include "fetch/http_fetch.h"
+#include "record/package_url.h"
+#include "download/progress_display.h"
+#include "fetch/winhttp_fetch.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -1,6 +1,6 @@
 // Trying a name's addresses in turn, with a connector that plays each
 // address's behaviour on a clock of its own.
-#include "address_loop.h"
+#include "http/address_loop.h"
 
 #include <gtest/gtest.h>
 

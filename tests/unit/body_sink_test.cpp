@@ -1,4 +1,4 @@
-#include "body_sink.h"
+#include "http/body_sink.h"
 
 #include <gtest/gtest.h>
 

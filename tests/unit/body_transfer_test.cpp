@@ -1,6 +1,6 @@
 // The body bookkeeping both transports share: what reaches the sink, and
 // when the speed floor fails a transfer.
-#include "body_transfer.h"
+#include "http/body_transfer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The deadline of a step: how long each wait may last, and what a wait that
 // timed out means.
-#include "deadline.h"
+#include "http/deadline.h"
 
 #include <gtest/gtest.h>
 

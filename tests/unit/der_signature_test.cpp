@@ -1,6 +1,6 @@
-#include "der_signature.h"
+#include "keys/der_signature.h"
 
-#include "base64.h"
+#include "keys/base64.h"
 
 #include <gtest/gtest.h>
 

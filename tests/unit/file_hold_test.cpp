@@ -1,4 +1,4 @@
-#include "file_hold.h"
+#include "folder/file_hold.h"
 
 #include <gtest/gtest.h>
 

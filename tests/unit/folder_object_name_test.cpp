@@ -1,4 +1,4 @@
-#include "folder_object_name.h"
+#include "folder/folder_object_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Names a server keeps as the record gives them.
-#include "kept_name.h"
+#include "package/kept_name.h"
 
 #include <gtest/gtest.h>
 

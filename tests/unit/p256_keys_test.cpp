@@ -1,6 +1,6 @@
-#include "p256_keys.h"
+#include "keys/p256_keys.h"
 
-#include "pem.h"
+#include "keys/pem.h"
 
 #include <gtest/gtest.h>
 

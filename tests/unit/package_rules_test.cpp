@@ -1,4 +1,4 @@
-#include "package_rules.h"
+#include "package/package_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Where remoteLatestLauncherUrl points, and where a redirect leads.
-#include "package_url.h"
+#include "record/package_url.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pe_headers.h"
+#include "keys/pe_headers.h"
 
 #include <gtest/gtest.h>
 

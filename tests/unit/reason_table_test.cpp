@@ -1,5 +1,5 @@
-#include "diagnosis_stage.h"
-#include "failure.h"
+#include "diagnosis/diagnosis_stage.h"
+#include "diagnosis/failure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // config.dat's two forms, and where a package path then points.
-#include "record_address.h"
-#include "text_mode.h"
+#include "record/record_address.h"
+#include "text/text_mode.h"
 
 #include <gtest/gtest.h>
 

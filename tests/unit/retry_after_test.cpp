@@ -1,5 +1,5 @@
-#include "http_reply.h"
-#include "retry_after.h"
+#include "http/http_reply.h"
+#include "http/retry_after.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "server_address.h"
-#include "text_mode.h"
+#include "record/server_address.h"
+#include "text/text_mode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "signed_release.h"
+#include "record/signed_release.h"
 
-#include "base64.h"
-#include "der_signature.h"
-#include "utc_time.h"
-#include "version_record.h"
+#include "keys/base64.h"
+#include "keys/der_signature.h"
+#include "text/utc_time.h"
+#include "record/version_record.h"
 
 #include <gtest/gtest.h>
 

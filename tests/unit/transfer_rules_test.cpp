@@ -1,8 +1,8 @@
 // The rules of a download that meets a bad network: the speed floor, which
 // failures are tried again, and which kept bytes may be continued.
-#include "partial_download.h"
-#include "retry_policy.h"
-#include "speed_floor.h"
+#include "package/partial_download.h"
+#include "http/retry_policy.h"
+#include "http/speed_floor.h"
 
 #include <gtest/gtest.h>
 

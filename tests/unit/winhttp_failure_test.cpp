@@ -1,7 +1,7 @@
 // WinHTTP's errors are retried as the Winsock fetch's are; certificate
 // errors never are.
-#include "retry_policy.h"
-#include "winhttp_failure.h"
+#include "http/retry_policy.h"
+#include "http/winhttp_failure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,130 @@
+#include "record/record_writer.h"
+
+#include "keys/der_signature.h"
+#include "text/hex.h"
+#include "record/package_url.h"
+#include "text/utc_time.h"
+
+#include <cstring>
+
+/* The record the tool writes, one key a line, each line ended by LF:
+       latestVersion=<version>
+       remoteLatestLauncherUrl=<path, or absolute http(s) URL>
+       remoteLatestLauncherSize=<decimal>
+       remoteLatestLauncherSha256=<64 lower-case hex digits>
+       remoteLatestLauncherExpires=<YYYY-MM-DDTHH:MM:SSZ>    when given
+       remoteLatestLauncherSequence=<decimal>                when given
+       remoteLatestLauncherSignature=<base64>                when signed
+   Renewer finds each key at its first occurrence anywhere in the text, so a
+   value that holds another key's name followed by "=" could shadow that key;
+   the tool therefore reads every record back with Renewer's parser before it
+   hands it out. */
+
+namespace {
+
+bool IsPrintableAscii(const std::string& value)
+{
+    for (const char c : value) {
+        if (c < 0x21 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+// The three ways a value fails, as the field's own reasons.
+struct ValueReasons {
+    Reason empty, tooLong, notPrintable;
+};
+
+Failure CheckValue(const std::string& value, size_t most, const ValueReasons& reasons)
+{
+    if (value.empty())
+        return Fail(reasons.empty);
+    if (value.size() > most)
+        return Fail(reasons.tooLong, value.size(), most);
+    if (!IsPrintableAscii(value))
+        return Fail(reasons.notPrintable);
+    return kSuccess;
+}
+
+}  // namespace
+
+Failure CheckRecordFields(const ReleaseFields& fields)
+{
+    Failure failure = CheckValue(fields.version, kLatestVersionFieldSize - 1,
+                                 {Reason::VersionEmpty, Reason::VersionTooLong, Reason::VersionNotPrintable});
+    if (failure.failed())
+        return failure;
+    failure = CheckValue(fields.url, kLauncherUrlFieldSize - 1,
+                         {Reason::PathEmpty, Reason::PathTooLong, Reason::PathNotPrintable});
+    if (failure.failed())
+        return failure;
+    if (fields.url[0] != '/') {
+        // Renewer takes anything that begins with a scheme for a URL.
+        PackageLocation location;
+        failure = ReadPackageLocation(fields.url.data(), fields.url.size(), location);
+        if (failure.failed())
+            return Fail(Reason::UrlNotFetched, static_cast<uint64_t>(failure.reason));
+        if (!location.absolute)
+            return Fail(Reason::PathNotRooted);
+    }
+    UtcTime expires;
+    if (!fields.expires.empty() && !ParseUtcTime(fields.expires.data(), fields.expires.size(), expires))
+        return Fail(Reason::ExpiryUnwritable);
+    if (fields.sequence > kMaxReleaseSequence)
+        return Fail(Reason::SequenceTooLarge, kMaxReleaseSequence);
+    return kSuccess;
+}
+
+bool IsPlainPathSegment(const std::string& segment)
+{
+    if (segment.empty() || segment == "." || segment == "..")
+        return false;
+    for (const char c : segment) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '_' || c == '+' || c == '-';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+std::string WriteRecordText(const ReleaseFields& fields)
+{
+    std::string record = "latestVersion=" + fields.version + "\n";
+    record += "remoteLatestLauncherUrl=" + fields.url + "\n";
+    record += "remoteLatestLauncherSize=" + std::to_string(fields.size) + "\n";
+    record += "remoteLatestLauncherSha256=" + HexLower(fields.sha256, sizeof fields.sha256) + "\n";
+    if (!fields.expires.empty())
+        record += "remoteLatestLauncherExpires=" + fields.expires + "\n";
+    if (fields.sequence != 0)
+        record += "remoteLatestLauncherSequence=" + std::to_string(fields.sequence) + "\n";
+    if (!fields.signature.empty())
+        record += "remoteLatestLauncherSignature=" + fields.signature + "\n";
+    return record;
+}
+
+bool RecordReadsBack(const std::string& record, const ReleaseFields& fields, VersionInfo& info)
+{
+    ClearVersionInfo(info);
+    if (ParseVersionRecord(record.data(), record.size(), info).failed())
+        return false;
+    const PackageCheck& package = info.package;
+    const ReleaseSignature& signature = info.signature;
+    if (fields.version != info.latestVersion || fields.url != info.remoteLatestLauncherUrl || package.malformed ||
+        !package.sizeNamed || package.size != fields.size || !package.sha256Named ||
+        std::memcmp(package.sha256, fields.sha256, sizeof fields.sha256) != 0)
+        return false;
+    if (signature.expiresNamed != !fields.expires.empty() ||
+        (signature.expiresNamed && (signature.expiresMalformed || fields.expires != signature.expires)))
+        return false;
+    if (signature.sequenceNamed != (fields.sequence != 0) ||
+        (signature.sequenceNamed && (signature.sequenceMalformed || signature.sequence != fields.sequence)))
+        return false;
+    if (signature.signatureNamed != !fields.signature.empty())
+        return false;
+    unsigned char rs[kSignatureSize];
+    return !signature.signatureNamed ||
+           (!signature.signatureMalformed && DecodeSignatureText(fields.signature.data(), fields.signature.size(), rs) &&
+            std::memcmp(rs, signature.rs, sizeof rs) == 0);
+}

@@ -1,0 +1,83 @@
+#include "record/signed_release.h"
+
+#include "text/hex.h"
+
+/* The statement, each line ended by one LF, in this order:
+       renewer-release-v1
+       latestVersion=<latestVersion>
+       remoteLatestLauncherUrl=<remoteLatestLauncherUrl>
+       remoteLatestLauncherSize=<size in decimal, no leading zeros>
+       remoteLatestLauncherSha256=<SHA-256 in 64 lower-case hex digits>
+       remoteLatestLauncherExpires=<the expiry, as the record writes it>   only when the record has one
+       remoteLatestLauncherSequence=<the sequence in decimal>              only when the record has one
+   It binds the version, the path, the size and the hash together, so no
+   signed part of one release can be mixed with another's. The values are
+   those parsed, not the record's bytes: the hash is written in lower case
+   whatever case the record used, and the size without the leading zeros the
+   record may have had, so a build pipeline can write the statement from its
+   own values. The first line names the format, so a signature made for
+   something else cannot pass as one. The optional lines come last, so a
+   statement without them is the one signed before they existed. */
+
+std::string ReleaseStatement(const VersionInfo& info)
+{
+    std::string statement = "renewer-release-v1\n";
+    statement += std::string("latestVersion=") + info.latestVersion + "\n";
+    statement += std::string("remoteLatestLauncherUrl=") + info.remoteLatestLauncherUrl + "\n";
+    statement += "remoteLatestLauncherSize=" + std::to_string(info.package.size) + "\n";
+    statement += "remoteLatestLauncherSha256=" + HexLower(info.package.sha256, sizeof info.package.sha256) + "\n";
+    if (info.signature.expiresNamed)
+        statement += std::string("remoteLatestLauncherExpires=") + info.signature.expires + "\n";
+    if (info.signature.sequenceNamed)
+        statement += "remoteLatestLauncherSequence=" + std::to_string(info.signature.sequence) + "\n";
+    return statement;
+}
+
+Failure JudgeSignedRecordShape(const VersionInfo& info)
+{
+    if (info.latestVersion[0] == '\0')
+        return Fail(Reason::SignedKeyMissing, static_cast<uint64_t>(SignedKey::LatestVersion));
+    if (info.remoteLatestLauncherUrl[0] == '\0')
+        return Fail(Reason::SignedKeyMissing, static_cast<uint64_t>(SignedKey::LauncherUrl));
+    if (info.package.malformed)
+        return Fail(Reason::PackageKeyMalformed);
+    if (!info.package.sizeNamed)
+        return Fail(Reason::SignedKeyMissing, static_cast<uint64_t>(SignedKey::LauncherSize));
+    if (!info.package.sha256Named)
+        return Fail(Reason::SignedKeyMissing, static_cast<uint64_t>(SignedKey::LauncherSha256));
+    const ReleaseSignature& signature = info.signature;
+    if (!signature.signatureNamed)
+        return Fail(Reason::SignatureMissing);
+    if (signature.signatureMalformed)
+        return Fail(Reason::SignatureMalformed);
+    if (signature.expiresNamed && signature.expiresMalformed)
+        return Fail(Reason::ExpiryMalformed);
+    if (signature.sequenceNamed && signature.sequenceMalformed)
+        return Fail(Reason::SequenceMalformed);
+    return kSuccess;
+}
+
+Failure JudgeExpiry(const VersionInfo& info, const UtcTime& now)
+{
+    const ReleaseSignature& signature = info.signature;
+    if (signature.expiresNamed && !IsLater(signature.expiresAt, now))
+        return Fail(Reason::RecordExpired, PackUtcTime(signature.expiresAt), PackUtcTime(now));
+    return kSuccess;
+}
+
+SequenceDecision JudgeReleaseSequence(const KeptSequence& kept, const ReleaseSignature& signature)
+{
+    if (signature.sequenceNamed && signature.sequenceMalformed)
+        return {SequenceVerdict::Refuse, Fail(Reason::SequenceMalformed)};
+    if (!signature.sequenceNamed) {
+        // Dropping the key must not drop the protection.
+        if (kept.present)
+            return {SequenceVerdict::Refuse, Fail(Reason::RecordSequenceMissing, kept.sequence)};
+        return {SequenceVerdict::Accept, kSuccess};
+    }
+    if (!kept.present || signature.sequence > kept.sequence)
+        return {SequenceVerdict::AcceptAndKeep, kSuccess};
+    if (signature.sequence < kept.sequence)
+        return {SequenceVerdict::Refuse, Fail(Reason::RecordRolledBack, signature.sequence, kept.sequence)};
+    return {SequenceVerdict::Accept, kSuccess};
+}

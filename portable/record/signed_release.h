@@ -1,0 +1,39 @@
+#pragma once
+#include "diagnosis/failure.h"
+#include "text/utc_time.h"
+#include "record/version_record.h"
+
+#include <string>
+
+// The text a publisher signs for a release: the values Renewer parsed from
+// the record, one per line (see the .cpp). Meaningful once
+// JudgeSignedRecordShape passed.
+std::string ReleaseStatement(const VersionInfo& info);
+
+// Whether the record holds everything a signed release must: the version,
+// the path, the package's size and SHA-256 and the signature, all usable, and
+// an expiry, if any, in its one form.
+Failure JudgeSignedRecordShape(const VersionInfo& info);
+
+// A record that names an expiry is good only before it.
+Failure JudgeExpiry(const VersionInfo& info, const UtcTime& now);
+
+// The highest release sequence a game has accepted; none on a new install.
+struct KeptSequence {
+    bool present;
+    uint64_t sequence;
+};
+
+enum class SequenceVerdict { Accept, AcceptAndKeep, Refuse };
+
+struct SequenceDecision {
+    SequenceVerdict verdict;
+    Failure failure;  // why, when refused
+};
+
+// A verified record's sequence against the kept one. A release signed
+// earlier carries a lower sequence, and replaying it would take players back
+// to a launcher with the holes the newer one closed: refused, and so is a
+// record without a sequence once one is kept. An equal sequence passes; a
+// higher one, or any on a new install (trust on first use), is to be kept.
+SequenceDecision JudgeReleaseSequence(const KeptSequence& kept, const ReleaseSignature& signature);

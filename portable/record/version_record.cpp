@@ -1,0 +1,182 @@
+#include "record/version_record.h"
+
+#include "text/ascii.h"
+#include "text/decimal.h"
+
+#include <cstring>
+
+/* Remote version record: free text in any layout. Recognised keys:
+       latestVersion=<value>                                  up to 19 characters
+       remoteLatestLauncherUrl=<value>                        up to 199 characters
+       remoteLatestLauncherSize=<decimal length in bytes>     optional
+       remoteLatestLauncherSha256=<64 hexadecimal digits>     optional
+       remoteLatestLauncherSignature=<base64 of a DER ECDSA signature>  optional
+       remoteLatestLauncherExpires=<YYYY-MM-DDTHH:MM:SSZ>     optional
+       remoteLatestLauncherSequence=<1 to 2^63 - 1, no sign, no leading zeros>  optional
+   A key is found at its first occurrence, also inside a longer word; "=" must
+   follow it at once; white space (line ends included) after "=" is skipped;
+   the value runs to the next white space or the end of the text. Values are
+   taken byte for byte: no quoting, escaping or comments.
+   latestVersion and remoteLatestLauncherUrl are looked for in the first 1024
+   bytes, up to the first NUL among them; a value too long for its field
+   makes the record unusable, and so does a latestVersion holding a control
+   byte. The package, signature, expiry and sequence keys are looked for in
+   the whole record, NULs included, so notes above them cannot switch the
+   checks off; they fail closed: once the key is in the text, a value that is
+   missing or malformed marks it malformed instead of being ignored. */
+
+namespace {
+
+size_t FindBytes(const char* text, size_t length, const char* needle, size_t needleLength)
+{
+    if (needleLength == 0 || needleLength > length)
+        return length;
+    for (size_t i = 0; i + needleLength <= length; ++i) {
+        if (std::memcmp(text + i, needle, needleLength) == 0)
+            return i;
+    }
+    return length;
+}
+
+bool FindField(const char* text, size_t length, const char* key, char* field, size_t fieldSize,
+               Failure& failure)
+{
+    size_t valueLength = 0;
+    if (FindRecordValue(text, length, key, field, fieldSize, valueLength) == KeyLookup::TooLong) {
+        failure = Fail(Reason::RecordValueTooLong, valueLength, fieldSize - 1);
+        return false;
+    }
+    return true;
+}
+
+// The version is stored in a text-mode file and compared with what reads
+// back: a 0x1A ends that read early, and other control bytes are no part of
+// any version a publisher means. Such a version would never match itself and
+// every run would install the package again.
+Failure CheckVersionBytes(const char* version)
+{
+    for (size_t i = 0; version[i] != '\0'; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(version[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            return Fail(Reason::VersionControlByte, byte, i);
+    }
+    return kSuccess;
+}
+
+// A key that is present must hold a value its parser accepts.
+template <typename Parse>
+void ReadStrictKey(const char* text, size_t length, const char* key, bool& named, bool& malformed, Parse parse)
+{
+    if (FindBytes(text, length, key, std::strlen(key)) == length)
+        return;
+    named = true;
+    // Room for the longest value (a signature, 96 characters) and more, so an
+    // over-long value is caught.
+    char value[128];
+    size_t valueLength = 0;
+    if (FindRecordValue(text, length, key, value, sizeof value, valueLength) != KeyLookup::Found ||
+        !parse(value, valueLength))
+        malformed = true;
+}
+
+}  // namespace
+
+bool ParseSha256Hex(const char* text, size_t length, unsigned char digest[kSha256Size])
+{
+    if (length != 64)
+        return false;
+    unsigned char bytes[kSha256Size];
+    for (size_t i = 0; i < 64; ++i) {
+        const int nibble = HexDigitValue(text[i]);
+        if (nibble < 0)
+            return false;
+        bytes[i / 2] = static_cast<unsigned char>(i % 2 == 0 ? nibble << 4 : bytes[i / 2] | nibble);
+    }
+    std::memcpy(digest, bytes, sizeof bytes);
+    return true;
+}
+
+bool ParseReleaseSequence(const char* text, size_t length, uint64_t& sequence)
+{
+    uint64_t value = 0;
+    if (!ParseCanonicalDecimal(text, length, kMaxReleaseSequence, value) || value == 0)
+        return false;
+    sequence = value;
+    return true;
+}
+
+void ClearVersionInfo(VersionInfo& info)
+{
+    std::memset(&info, 0, sizeof info);
+}
+
+KeyLookup FindRecordValue(const char* text, size_t length, const char* key, char* value, size_t valueSize,
+                          size_t& valueLength)
+{
+    const size_t keyLength = std::strlen(key);
+    const size_t keyAt = FindBytes(text, length, key, keyLength);
+    if (keyAt == length)
+        return KeyLookup::Absent;
+    size_t i = keyAt + keyLength;
+    if (i >= length || text[i] != '=')
+        return KeyLookup::Absent;
+    ++i;
+    while (i < length && IsCSpace(text[i]))
+        ++i;
+    const size_t valueStart = i;
+    while (i < length && !IsCSpace(text[i]))
+        ++i;
+    valueLength = i - valueStart;
+    if (valueLength == 0)
+        return KeyLookup::Absent;
+    if (valueLength >= valueSize)
+        return KeyLookup::TooLong;
+    std::memcpy(value, text + valueStart, valueLength);
+    value[valueLength] = '\0';
+    return KeyLookup::Found;
+}
+
+Failure ParseVersionRecord(const char* data, size_t length, VersionInfo& info)
+{
+    size_t examined = length < kVersionRecordExamined ? length : kVersionRecordExamined;
+    const void* nul = std::memchr(data, '\0', examined);
+    if (nul != nullptr)
+        examined = static_cast<size_t>(static_cast<const char*>(nul) - data);
+
+    Failure failure;
+    if (!FindField(data, examined, "latestVersion", info.latestVersion, sizeof info.latestVersion, failure) ||
+        !FindField(data, examined, "remoteLatestLauncherUrl", info.remoteLatestLauncherUrl,
+                   sizeof info.remoteLatestLauncherUrl, failure))
+        return failure;
+    failure = CheckVersionBytes(info.latestVersion);
+    if (failure.failed())
+        return failure;
+
+    PackageCheck& check = info.package;
+    ReadStrictKey(data, length, "remoteLatestLauncherSize", check.sizeNamed, check.malformed,
+                   [&check](const char* value, size_t valueLength) {
+                       return ParseDecimal(value, valueLength, UINT64_MAX, check.size);
+                   });
+    ReadStrictKey(data, length, "remoteLatestLauncherSha256", check.sha256Named, check.malformed,
+                   [&check](const char* value, size_t valueLength) {
+                       return ParseSha256Hex(value, valueLength, check.sha256);
+                   });
+
+    ReleaseSignature& signature = info.signature;
+    ReadStrictKey(data, length, "remoteLatestLauncherSignature", signature.signatureNamed,
+                  signature.signatureMalformed, [&signature](const char* value, size_t valueLength) {
+                      return DecodeSignatureText(value, valueLength, signature.rs);
+                  });
+    ReadStrictKey(data, length, "remoteLatestLauncherExpires", signature.expiresNamed, signature.expiresMalformed,
+                  [&signature](const char* value, size_t valueLength) {
+                      if (!ParseUtcTime(value, valueLength, signature.expiresAt))
+                          return false;
+                      std::memcpy(signature.expires, value, valueLength + 1);
+                      return true;
+                  });
+    ReadStrictKey(data, length, "remoteLatestLauncherSequence", signature.sequenceNamed,
+                  signature.sequenceMalformed, [&signature](const char* value, size_t valueLength) {
+                      return ParseReleaseSequence(value, valueLength, signature.sequence);
+                  });
+    return kSuccess;
+}

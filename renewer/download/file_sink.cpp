@@ -1,0 +1,187 @@
+#include "download/file_sink.h"
+
+#include "held_file.h"
+#include "phase_mark.h"
+
+#include <utility>
+
+namespace {
+
+uint64_t LastError()
+{
+    return static_cast<uint64_t>(GetLastError());
+}
+
+// Windows refuses to delete or replace a read-only file, and a leftover of
+// ours marked read-only would block every later download.
+void ClearReadOnly(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        SetFileAttributesA(path, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+}
+
+}  // namespace
+
+FileSink::FileSink(const char* path, ProgressCallback progress, bool hash, bool keepOnFailure)
+    : path_(path), progress_(std::move(progress)), hash_(hash), keepOnFailure_(keepOnFailure)
+{
+}
+
+FileSink::~FileSink()
+{
+    hasher_.stop();
+    file_.reset();
+    if (exists_ && !committed_ && !keepOnFailure_)
+        DeleteHeldFile("renewer", Stage::Package, path_.c_str());
+}
+
+Failure FileSink::openForAppend(uint64_t length)
+{
+    if (!file_.valid()) {
+        const bool opened = RunWhileHeld("renewer", Stage::Package, path_.c_str(), [this] {
+            file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+            return file_.valid();
+        });
+        if (!opened)
+            return Fail(Reason::ScratchFileFailed, LastError());
+    }
+    LARGE_INTEGER end;
+    LARGE_INTEGER zero = {};
+    if (!SetFilePointerEx(file_.get(), zero, &end, FILE_END))
+        return Fail(Reason::ScratchFileFailed, LastError());
+    if (static_cast<uint64_t>(end.QuadPart) != length)
+        return Fail(Reason::ScratchFileFailed, static_cast<uint64_t>(end.QuadPart), length);
+    exists_ = true;
+    size_ = length;
+    if (hash_ && !hasher_.running()) {
+        // The hash starts from the first byte: the kept ones are read back.
+        const Failure failure = hasher_.start(path_);
+        if (failure.failed())
+            return failure;
+        hasher_.advance(size_);
+    }
+    return kSuccess;
+}
+
+Failure FileSink::adopt(uint64_t length)
+{
+    return openForAppend(length);
+}
+
+Failure FileSink::begin(uint64_t offset, uint64_t total)
+{
+    if (offset > 0) {
+        const Failure failure = openForAppend(offset);
+        if (failure.failed())
+            return failure;
+        resumed_ = true;
+    } else {
+        const Failure failure = fresh_ ? kSuccess : makeAnew();
+        if (failure.failed())
+            return failure;
+        if (hash_) {
+            const Failure started = hasher_.start(path_);
+            if (started.failed())
+                return started;
+        }
+    }
+    fresh_ = false;
+    if (progress_)
+        progress_(size_, total);
+    total_ = total;
+    return kSuccess;
+}
+
+Failure FileSink::create()
+{
+    const Failure failure = makeAnew();
+    fresh_ = !failure.failed();
+    return failure;
+}
+
+Failure FileSink::makeAnew()
+{
+    // A new file (delete, then CREATE_NEW), never a truncated one: under
+    // Wine, closing a file that CREATE_ALWAYS truncated and filled again
+    // waits about 0.1 s for every 256 MiB to reach the disk.
+    hasher_.stop();
+    file_.reset();
+    ClearReadOnly(path_.c_str());
+    // A scanner holding the earlier scratch file blocks the delete, or
+    // leaves it pending so that the create is denied: both pass.
+    const bool created = RunWhileHeld("renewer", Stage::Package, path_.c_str(), [this] {
+        if (!DeleteFileA(path_.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            return false;
+        file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        return file_.valid();
+    });
+    if (!created)
+        return Fail(Reason::ScratchFileFailed, LastError());
+    exists_ = true;
+    size_ = 0;
+    resumed_ = false;
+    return kSuccess;
+}
+
+Failure FileSink::write(const char* data, size_t length)
+{
+    while (length > 0) {
+        const DWORD piece = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);
+        DWORD written = 0;
+        if (!WriteFile(file_.get(), data, piece, &written, nullptr) || written == 0)
+            return Fail(Reason::ScratchWriteFailed, LastError());
+        data += written;
+        length -= written;
+        size_ += written;
+    }
+    if (hash_)
+        hasher_.advance(size_);
+    if (size_ == total_)
+        MarkPhase("renewer", "last byte written");
+    if (progress_)
+        progress_(size_, total_);
+    return kSuccess;
+}
+
+Failure FileSink::finish(unsigned char digest[kSha256Size])
+{
+    // No FlushFileBuffers: the bytes need to reach the file, not the disk,
+    // and forcing a large file to the disk would cost seconds.
+    if (!CloseHandle(file_.release()))
+        return Fail(Reason::ScratchWriteFailed, LastError());
+    MarkPhase("renewer", "scratch closed");
+    if (!hash_)
+        return kSuccess;
+    const Failure failure = hasher_.finish(digest);
+    MarkPhase("renewer", "hash ready");
+    return failure;
+}
+
+Failure FileSink::commitTo(const char* finalPath)
+{
+    ClearReadOnly(finalPath);
+    // Held, the new file cannot be renamed (error 32), and the earlier
+    // package cannot be replaced (error 5): both are waited out.
+    const bool renamed = RunWhileHeld("renewer", Stage::Package, finalPath, [this, finalPath] {
+        return MoveFileExA(path_.c_str(), finalPath, MOVEFILE_REPLACE_EXISTING) != 0;
+    });
+    if (!renamed)
+        return Fail(Reason::PackageRenameFailed, LastError());
+    committed_ = true;
+    return kSuccess;
+}
+
+void FileSink::discard()
+{
+    fresh_ = false;
+    hasher_.stop();
+    file_.reset();
+    if (exists_)
+        DeleteHeldFile("renewer", Stage::Package, path_.c_str());
+    exists_ = false;
+    size_ = 0;
+    resumed_ = false;
+}

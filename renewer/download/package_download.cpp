@@ -1,0 +1,147 @@
+#include "download/package_download.h"
+
+#include "diagnosis.h"
+#include "game_paths.h"
+#include "held_file.h"
+#include "package/package_rules.h"
+#include "package/partial_download.h"
+#include "phase_mark.h"
+#include "fetch/retrying_fetch.h"
+#include "small_file.h"
+#include "win32_holders.h"
+
+#include <string>
+
+namespace {
+
+uint64_t FileLength(const char* path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+void RemoveNote()
+{
+    DeleteHeldFile("renewer", Stage::Package, kPackageNotePath);
+}
+
+void RemoveLeftovers()
+{
+    SetFileAttributesA(kPackageScratchPath, FILE_ATTRIBUTE_NORMAL);
+    DeleteHeldFile("renewer", Stage::Package, kPackageScratchPath);
+    RemoveNote();
+}
+
+// The bytes a kept partial download holds for this package, 0 when there
+// is none; any leftover that belongs to another package is removed.
+uint64_t KeptBytes(const PackageCheck& check)
+{
+    std::string text;
+    PartialNote note;
+    const uint64_t length = FileLength(kPackageScratchPath);
+    if (!ReadSmallFile(kPackageNotePath, text).failed() && ParsePartialNote(text.data(), text.size(), note) &&
+        PartialBelongs(note, length, check))
+        return length;
+    RemoveLeftovers();
+    return 0;
+}
+
+// The note goes first: a scratch file without one is never continued.
+bool WriteNote(const PackageCheck& check)
+{
+    const std::string note = FormatPartialNote(NoteFor(check));
+    return RunWhileHeld("renewer", Stage::Package, kPackageNotePath,
+                        [&note] { return SucceededKeepingError(WriteSmallFile(kPackageNotePath, note)); });
+}
+
+// The checks the record names, made on the finished scratch file.
+Failure CheckScratch(const FileSink& sink, const unsigned char digest[kSha256Size], const PackageCheck& check)
+{
+    unsigned char start[2] = {0, 0};
+    DWORD startLength = 0;
+    ScopedHandle file(CreateFileA(sink.path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || !ReadFile(file.get(), start, sizeof start, &startLength, nullptr))
+        return Fail(Reason::ScratchReadFailed, GetLastError());
+    const Failure failure = JudgePackageShape(sink.size(), start, startLength, check);
+    if (failure.failed())
+        return failure;
+    return JudgePackageDigest(digest, check);
+}
+
+// One round: fetch with retries, continuing kept bytes where allowed.
+Failure FetchRound(FileSink& sink, bool resumable, const PackageFetch& fetch)
+{
+    return FetchWithRetries(Stage::Package, [&](int) {
+        const uint64_t from = resumable ? sink.size() : 0;
+        Failure failure = fetch(from, sink);
+        // A server that cannot answer the range gets a plain request at once.
+        if (failure.reason == Reason::RangeRefused)
+            failure = fetch(0, sink);
+        return failure;
+    });
+}
+
+}  // namespace
+
+Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, const ProgressCallback& progress,
+                        const std::function<void()>& complete)
+{
+    // A record whose package size or hash cannot be read vouches for nothing.
+    if (check.malformed)
+        return Fail(Reason::PackageKeyMalformed);
+    const bool resumable = CanResume(check);
+    const uint64_t kept = resumable ? KeptBytes(check) : 0;
+    if (!resumable)
+        RemoveLeftovers();
+
+    FileSink sink(kPackageScratchPath, progress, check.sha256Named, resumable);
+    Failure failure;
+    if (kept > 0)
+        failure = sink.adopt(kept);
+    else if (resumable && !WriteNote(check))
+        failure = Fail(Reason::ScratchFileFailed, GetLastError());
+    else
+        failure = sink.create();
+    if (failure.failed())
+        return failure;
+
+    // A download pieced together from several transfers that fails the check
+    // may hold a bad piece: it is fetched once more from its first byte.
+    for (int round = 0; round < 2; ++round) {
+        failure = FetchRound(sink, resumable, fetch);
+        MarkPhase("renewer", "fetch ended");
+        if (failure.failed()) {
+            // Bytes that arrived are kept for the next run (when resumable);
+            // without any, nothing is left behind.
+            if (sink.size() == 0) {
+                sink.discard();
+                RemoveNote();
+            }
+            return failure;
+        }
+        unsigned char digest[kSha256Size] = {};
+        failure = sink.finish(digest);
+        if (!failure.failed())
+            failure = CheckScratch(sink, digest, check);
+        MarkPhase("renewer", "checked");
+        if (!failure.failed())
+            break;
+        const bool pieced = sink.resumed();
+        sink.discard();
+        if (!pieced || round == 1) {
+            RemoveNote();
+            return failure;
+        }
+        WriteDiagnosis("renewer", PiecedStage(Stage::Package), failure);
+    }
+    if (complete)
+        complete();
+    failure = sink.commitTo(kPackagePath);
+    MarkPhase("renewer", "renamed");
+    if (!failure.failed())
+        RemoveNote();
+    return failure;
+}

@@ -1,0 +1,45 @@
+#include "record/signed_release_accept.h"
+
+#include "diagnosis.h"
+#include "key_resource.h"
+#include "signed_release_check.h"
+#include "update_files.h"
+#include "utc_clock.h"
+
+#include <string>
+
+namespace {
+
+// Only for a record whose signature verified: what an attacker sends cannot
+// raise the kept sequence and lock the game out of genuine releases.
+Failure HoldReleaseSequence(const ReleaseSignature& signature)
+{
+    KeptSequence kept;
+    const Failure unusable = ReadKeptSequence(kept);
+    if (unusable.failed())
+        WriteDiagnosis("renewer", Stage::Sequence, unusable);
+    const SequenceDecision decision = JudgeReleaseSequence(kept, signature);
+    if (decision.verdict == SequenceVerdict::Refuse)
+        return decision.failure;
+    if (decision.verdict == SequenceVerdict::AcceptAndKeep) {
+        // Not kept, the next run judges against the older sequence: weaker,
+        // but never a reason to keep the player from the game.
+        const Failure notKept = KeepSequence(signature.sequence);
+        if (notKept.failed())
+            WriteDiagnosis("renewer", Stage::Sequence, notKept);
+    }
+    return kSuccess;
+}
+
+}  // namespace
+
+Failure AcceptSignedRelease(const VersionInfo& remote)
+{
+    std::string keys;
+    if (!ReadKeyResource(nullptr, keys))
+        return kSuccess;
+    const Failure failure = CheckSignedRelease(keys.data(), keys.size(), remote, CurrentUtcTime());
+    if (failure.failed())
+        return failure;
+    return HoldReleaseSequence(remote.signature);
+}
