@@ -13,8 +13,8 @@ import socket
 import struct
 import subprocess
 import threading
-import time
 
+from harness import wait_until
 from scripted_server import listening_socket
 from tcp_table import wait_until_read
 
@@ -30,16 +30,15 @@ def free_port():
 
 
 def wait_listening(port, proc, what, log):
-    deadline = time.monotonic() + 15
-    while time.monotonic() < deadline:
+    def listening():
         if proc.poll() is not None:
             raise AssertionError("%s exited at once: %s" % (what, open(log).read() if os.path.exists(log) else ""))
         try:
             socket.create_connection(("127.0.0.1", port), timeout=0.5).close()
-            return
+            return True
         except OSError:
-            time.sleep(0.05)
-    raise AssertionError("%s did not listen within 15 s" % what)
+            return False
+    wait_until(listening, 15, "%s to listen on port %d" % (what, port), interval=0.05)
 
 
 class Nginx:

@@ -7,7 +7,6 @@ import os
 import shutil
 import socket
 import subprocess
-import time
 import zipfile
 
 from game import Game
@@ -134,10 +133,7 @@ def update_cycle(ctx, name, game_dir, record, what):
     with server:
         first = game.run()
         expect_equal(first.code, 0, what + ": first run exit code")
-        deadline = time.time() + 30
-        while time.time() < deadline and game.read("tempKestrova2013New.exe") is not None:
-            time.sleep(0.2)
-        expect_equal(game.read("tempKestrova2013New.exe"), None, what + ": package left behind")
+        game.wait_until_gone("tempKestrova2013New.exe")
         expect_equal(game.read("Bin/installed.txt"), b"1.0.4", what + ": package's work")
         expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.4", what + ": version file")
         second = game.run()
