@@ -1,7 +1,13 @@
-"""A wait for an event, bounded, shared by every part of the end-to-end
-harness (and by tools/demo.py and tools/bench.py): its time-out fails the case
-saying what it waited for and how long."""
+"""How a case ends other than by passing, shared by every part of the harness
+(and by tools/demo.py and tools/bench.py): a wait for an event, bounded, whose
+time-out fails the case saying what it waited for; and a skip, for a case
+this machine cannot run, which run.py reports to CTest as skipped."""
+import shutil
 import time
+
+
+class SkipCase(Exception):
+    """The case cannot run on this machine; the reason says why, in one line."""
 
 
 class TimedOut(AssertionError):
@@ -24,3 +30,12 @@ def wait_until(condition, timeout, what, interval=0.1):
         if time.monotonic() >= deadline:
             raise TimedOut("waited %g s for %s" % (round(timeout, 2), what))
         time.sleep(interval)
+
+
+def need_program(name, path=None):
+    """The path of the program `name` (looked for on `path`, by default the
+    PATH); a case that needs it is skipped on a machine without it."""
+    found = shutil.which(name, path=path)
+    if found is None:
+        raise SkipCase("%s is not installed here (tools/install-deps.sh installs it)" % name)
+    return found

@@ -14,11 +14,12 @@ import struct
 import subprocess
 import threading
 
-from harness import wait_until
+from harness import need_program, wait_until
 from scripted_server import listening_socket
 from tcp_table import wait_until_read
 
-NGINX = shutil.which("nginx") or "/usr/sbin/nginx"
+# Debian puts nginx in /usr/sbin, which a user's PATH may lack.
+NGINX_PATH = os.environ.get("PATH", "") + os.pathsep + "/usr/sbin"
 
 
 def free_port():
@@ -102,7 +103,8 @@ http {
         conf = os.path.join(self.dir, "nginx.conf")
         with open(conf, "w") as f:
             f.write(self._config())
-        self.proc = subprocess.Popen([NGINX, "-p", self.dir, "-c", conf], stdin=subprocess.DEVNULL,
+        nginx = need_program("nginx", NGINX_PATH)
+        self.proc = subprocess.Popen([nginx, "-p", self.dir, "-c", conf], stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=open(self.error_log + ".stderr", "wb"))
         wait_listening(self.port, self.proc, "nginx", self.error_log + ".stderr")
         return self

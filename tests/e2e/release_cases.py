@@ -10,6 +10,7 @@ import subprocess
 import zipfile
 
 from game import Game
+from harness import need_program
 from pe_resources import key_resource, version_info
 from renewer_cases import PACKAGE_PATH, RECORD, VERSION_PATH, case, expect, expect_equal
 from scripted_server import ScriptedServer, ok
@@ -201,14 +202,15 @@ def code_signing_authority(folder):
 
 
 def osslsigncode(args):
-    done = subprocess.run(["osslsigncode"] + args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+    done = subprocess.run([need_program("osslsigncode")] + args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, timeout=120)
     return done.returncode, done.stdout.decode("utf-8", "replace")
 
 
 @release_case
 def release_authenticode_signed(ctx):
-    folder, programs = released(ctx, "release-signed")
+    folder, programs = released(ctx, "release-signed")  # a missing zip fails the case, never skips it
+    need_program("osslsigncode")  # release.py signs with it
     keys = openssl_keys(folder, "publisher")
     ca, cert, key = code_signing_authority(folder)
     stranger_ca, _, _ = code_signing_authority(ctx.fresh_dir("release-signed-stranger"))

@@ -18,12 +18,13 @@ Every request's bytes are recorded, in arrival order, and when its head had
 arrived (time.monotonic(), in `request_times`). A wait that runs out of time
 fails the case as the server closes (the script goes on meanwhile).
 """
+import errno
 import socket
 import struct
 import threading
 import time
 
-from harness import TimedOut, wait_until
+from harness import SkipCase, TimedOut, wait_until
 from tcp_table import wait_until_read
 
 
@@ -40,12 +41,18 @@ NOT_FOUND = [("send", b"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot f
 def listening_socket(port=0, host="127.0.0.1"):
     """A socket listening on `host`:`port` (0: any free port; an IPv6 host
     such as ::1 listens on IPv6 only) whose accept gives up every 0.2 s, so
-    an accept loop can see that it must stop."""
-    sock = socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET, socket.SOCK_STREAM)
-    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    if ":" in host:
-        sock.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
-    sock.bind((host, port))
+    an accept loop can see that it must stop. A machine without IPv6 skips
+    the case that asks for an IPv6 host."""
+    try:
+        sock = socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET, socket.SOCK_STREAM)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        if ":" in host:
+            sock.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+        sock.bind((host, port))
+    except OSError as e:
+        if ":" in host and e.errno in (errno.EAFNOSUPPORT, errno.EADDRNOTAVAIL):
+            raise SkipCase("no IPv6 here: cannot listen on %s (%s)" % (host, e.strerror))
+        raise
     sock.listen(8)
     sock.settimeout(0.2)
     return sock
