@@ -65,6 +65,44 @@ TEST(ReasonTable, EveryReasonHasOneNameAndItsOwnExplanation)
     }
 }
 
+TEST(ReasonTable, EveryExplanationFillsAllItsForms)
+{
+    // A form written wrong stays in the text, braces and all.
+    const uint64_t numbers[] = {0, 1, 2, 0x80000000u, kNoRetryAfter};
+    for (size_t i = 0; i < kReasonCount; ++i) {
+        SCOPED_TRACE(ReasonName(ReasonAt(i)));
+        for (uint64_t a : numbers)
+            for (uint64_t b : numbers) {
+                const std::string explained = ExplainFailure(Fail(ReasonAt(i), a, b));
+                EXPECT_EQ(explained.find_first_of("{}"), std::string::npos) << explained;
+            }
+    }
+}
+
+TEST(ReasonTable, ChoicesFollowTheirNumbers)
+{
+    const struct {
+        Failure failure;
+        const char* explained;
+    } cases[] = {
+        {Fail(Reason::ServerBusy, 503, kNoRetryAfter), "the server is busy (status 503) and names no Retry-After"},
+        {Fail(Reason::ServerBusy, 429, 0), "the server is busy (status 429) and asks for a pause of 0 ms"},
+        {Fail(Reason::SignatureInvalid, 1), "the signature does not verify under the public key"},
+        {Fail(Reason::SignatureInvalid, 3), "the signature does not verify under any of the 3 public keys"},
+        {Fail(Reason::PublicKeyUnusable, 0, 5), "the RENEWER_PUBLIC_KEY resource holds no PEM public key"},
+        {Fail(Reason::PublicKeyUnusable, 2, 0),
+         "PEM block 2 of the RENEWER_PUBLIC_KEY resource is not a usable P-256 public key"},
+        {Fail(Reason::PublicKeyUnusable, 2, 0xC000000Du),
+         "PEM block 2 of the RENEWER_PUBLIC_KEY resource is not a usable P-256 public key (CNG refused it: "
+         "0xC000000D)"},
+        {Fail(Reason::WinHttpFailed, 12002), "WinHTTP failed (WinHTTP error 12002)"},
+        {Fail(Reason::SignedKeyMissing, static_cast<uint64_t>(SignedKey::LauncherSize)),
+         "the record has no usable remoteLatestLauncherSize, which a signed release must name"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExplainFailure(c.failure), c.explained);
+}
+
 TEST(ReasonTable, ReasonsAreGroupedInTheOrderTheWorkMeetsThem)
 {
     for (size_t i = 1; i < kReasonCount; ++i) {
