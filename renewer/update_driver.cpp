@@ -26,9 +26,9 @@
 
 namespace {
 
-void Diagnose(Stage stage, const Failure& failure)
+void Diagnose(const Failure& failure)
 {
-    WriteDiagnosis("renewer", stage, failure);
+    WriteDiagnosis("renewer", failure);
 }
 
 // Starts a program and lets it run on its own; 0 when it started, else the
@@ -66,9 +66,9 @@ int FailWithMessage(const wchar_t* message)
     return 1;
 }
 
-int ReportConfigurationFailure(const Failure& failure, Stage stage = Stage::Config)
+int ReportConfigurationFailure(const Failure& failure)
 {
-    Diagnose(stage, failure);
+    Diagnose(failure);
     OpenConsole();
     return FailWithMessage(kConfigurationFailedMessage);
 }
@@ -101,7 +101,7 @@ int RunUpdate()
     ScopedHandle folderLock;
     const Failure busy = LockFolderForRenewer(folderLock);
     if (busy.failed()) {
-        Diagnose(Stage::Lock, busy);
+        Diagnose(busy);
         return 1;
     }
 
@@ -109,7 +109,7 @@ int RunUpdate()
     ClearVersionInfo(remote);
 
     if (IsLauncherRunning()) {
-        Diagnose(Stage::Launcher, Fail(Reason::LauncherRunning));
+        Diagnose(Fail(Reason::LauncherRunning));
         OpenConsole();
         return FailWithMessage(kLauncherBusyMessage);
     }
@@ -125,7 +125,7 @@ int RunUpdate()
     // Before anything is decided on it, the current path included.
     failure = AcceptSignedRelease(remote);
     if (failure.failed())
-        return ReportConfigurationFailure(failure, Stage::Signature);
+        return ReportConfigurationFailure(failure);
 
     if (localVersion == remote.latestVersion && LauncherFilePresent()) {
         StartProgram(kLauncherCommand);  // a launcher that fails to start is the launcher's matter
@@ -134,7 +134,7 @@ int RunUpdate()
 
     OpenConsole();
     if (remote.latestVersion[0] == '\0' && remote.remoteLatestLauncherUrl[0] == '\0') {
-        Diagnose(Stage::Record, Fail(Reason::NothingToFetch));
+        Diagnose(Fail(Reason::NothingToFetch));
         return FailWithMessage(kUpdateFailedMessage);
     }
 
@@ -143,7 +143,7 @@ int RunUpdate()
     const char* const packageUrl = remote.remoteLatestLauncherUrl;
     failure = LocatePackage(recordAddress, packageUrl, std::strlen(packageUrl), location);
     if (failure.failed()) {
-        Diagnose(Stage::Record, failure);
+        Diagnose(failure);
         return FailWithMessage(kUpdateFailedMessage);
     }
 
@@ -152,7 +152,7 @@ int RunUpdate()
     ProgressDisplay progress;
     failure = FetchPackage(recordAddress.server, remote, location, progress);
     if (failure.failed()) {
-        Diagnose(Stage::Package, failure);
+        Diagnose(failure);
         return FailWithMessage(kUpdateFailedMessage);
     }
 
@@ -163,7 +163,7 @@ int RunUpdate()
     const DWORD startError = StartProgram(kInstallerCommand);
     MarkPhase("renewer", "installer started");
     if (startError != 0) {
-        Diagnose(Stage::Installer, Fail(Reason::InstallerStartFailed, startError));
+        Diagnose(Fail(Reason::InstallerStartFailed, startError));
         return FailWithMessage(kUpdateFailedMessage);
     }
 
@@ -175,7 +175,7 @@ int RunUpdate()
     failure = WriteLocalVersion(remote.latestVersion);
     MarkPhase("renewer", "version written");
     if (failure.failed()) {
-        Diagnose(Stage::Version, failure);
+        Diagnose(failure);
         const int exitCode = FailWithMessage(kUpdateFailedMessage);
         AwaitInstallerHandover(handover);  // the folder must never be without a holder
         return exitCode;

@@ -1,15 +1,15 @@
 #pragma once
 // Every reason a failure can have, one row each, grouped by the stage of the
 // work where it arises and ordered as the work runs. The `Reason` enum,
-// `ReasonName`, the group of each reason, the explanation and the README's
-// list of reasons are all made from or checked against these rows: a new
-// reason is one new row.
+// `ReasonName`, the group a diagnosis line names, the explanation and the
+// README's list of reasons are all made from or checked against these rows:
+// a new reason is one new row.
 //
 // X(enum name, stable name, group, what the numbers a and b mean, explanation)
 //
-// The stable names appear in the debug output and scripts match them: never
-// change one. The explanation is English with the failure's numbers put in
-// (failure.cpp fills it):
+// The stable names and the group words appear in the debug output and scripts
+// match them: never change one. The explanation is English with the failure's
+// numbers put in (failure.cpp fills it):
 //   {a}            a in decimal
 //   {a:hex}        a as 0x and upper-case hexadecimal digits, as Windows writes an HRESULT or NTSTATUS
 //   {a:winhttp}    "WinHTTP error " and a: decimal below 0x80000000 (WinHTTP's own), hexadecimal above (HRESULTs)
@@ -98,6 +98,13 @@
       "latestVersion holds the control byte {a} at offset {b}")                                                        \
     X(PackageKeyMalformed, "package-key-malformed", Record, "",                                                        \
       "remoteLatestLauncherSize or remoteLatestLauncherSha256 is unusable")                                            \
+    /* What the record asks for. */                                                                                    \
+    X(NothingToFetch, "nothing-to-fetch", Record, "",                                                                  \
+      "the record names neither latestVersion nor remoteLatestLauncherUrl")                                            \
+    X(UrlMalformed, "url-malformed", Record, "",                                                                       \
+      "remoteLatestLauncherUrl begins with a scheme but is no well-formed http(s) URL")                                \
+    X(UrlSchemeUnsupported, "url-scheme-unsupported", Record, "",                                                      \
+      "remoteLatestLauncherUrl names a scheme other than http and https")                                              \
     /* A signed record: Renewer.exe carries public keys. */                                                            \
     X(PublicKeyUnusable, "public-key-unusable", Signature,                                                             \
       "a = the PEM block that is not a P-256 public key (0: none at all), b = NTSTATUS",                               \
@@ -118,21 +125,15 @@
       "the signature does not verify under {a=1?the public key|any of the {a} public keys}")                           \
     X(RecordExpired, "record-expired", Signature, "a = the expiry, b = the clock, both as YYYYMMDDhhmmss",             \
       "the record expired at {a:utc}; the clock reads {b:utc} UTC")                                                    \
-    X(RecordRolledBack, "record-rolled-back", Signature, "a = the record's sequence, b = the kept one",                 \
+    /* The release sequence this game has accepted, kept in releaseSequence.txt. */                                    \
+    X(RecordRolledBack, "record-rolled-back", Sequence, "a = the record's sequence, b = the kept one",                 \
       "the record's sequence {a} is below {b}, the highest this game has accepted: an older release replayed")         \
-    X(RecordSequenceMissing, "record-sequence-missing", Signature, "a = the kept sequence",                             \
+    X(RecordSequenceMissing, "record-sequence-missing", Sequence, "a = the kept sequence",                             \
       "the record has no remoteLatestLauncherSequence, but this game has accepted sequence {a}")                       \
-    X(KeptSequenceUnusable, "kept-sequence-unusable", Signature, "",                                                    \
+    X(KeptSequenceUnusable, "kept-sequence-unusable", Sequence, "",                                                    \
       "releaseSequence.txt holds no sequence; it counts as absent and the record's sequence is kept anew")             \
-    X(SequenceKeepFailed, "sequence-keep-failed", Signature, "a = Win32 error",                                         \
+    X(SequenceKeepFailed, "sequence-keep-failed", Sequence, "a = Win32 error",                                         \
       "releaseSequence.txt could not be written (error {a}); the run goes on")                                         \
-    /* What the record asks for. */                                                                                    \
-    X(NothingToFetch, "nothing-to-fetch", Package, "",                                                                  \
-      "the record names neither latestVersion nor remoteLatestLauncherUrl")                                            \
-    X(UrlMalformed, "url-malformed", Package, "",                                                                       \
-      "remoteLatestLauncherUrl begins with a scheme but is no well-formed http(s) URL")                                \
-    X(UrlSchemeUnsupported, "url-scheme-unsupported", Package, "",                                                      \
-      "remoteLatestLauncherUrl names a scheme other than http and https")                                              \
     /* Storing and checking the package. */                                                                            \
     X(ScratchFileFailed, "scratch-file-failed", Package, "a = Win32 error",                                            \
       "the scratch file could not be created (error {a})")                                                             \
@@ -270,7 +271,9 @@
     X(HostOptionRefused, "host-option-refused", Publisher, "a = the most characters a host holds",                     \
       "it is no usable host (at most {a} characters); Renewer would refuse it")
 
-// The groups in the order the work meets them; the README's list follows it.
+// The groups in the order a run meets them: the word a diagnosis line names
+// after the program, "<program>: <group>: <reason>: ...". The README lists
+// them in this order.
 #define RENEWER_REASON_GROUPS(X)                                                                                       \
     X(None, "none")                                                                                                    \
     X(Lock, "lock")                                                                                                    \
@@ -280,6 +283,7 @@
     X(Reply, "reply")                                                                                                  \
     X(Record, "record")                                                                                                \
     X(Signature, "signature")                                                                                          \
+    X(Sequence, "sequence")                                                                                            \
     X(Package, "package")                                                                                              \
     X(AfterDownload, "after-download")                                                                                 \
     X(Installer, "installer")                                                                                          \

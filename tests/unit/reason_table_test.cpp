@@ -1,4 +1,4 @@
-#include "diagnosis/diagnosis_stage.h"
+#include "diagnosis/diagnosis_line.h"
 #include "diagnosis/failure.h"
 
 #include <gtest/gtest.h>
@@ -125,19 +125,52 @@ TEST(ReasonTable, TheReadmeListsEveryReasonAsTheTableHasIt)
     EXPECT_EQ(rows, wanted) << "the README's table of reasons should read:\n" << expected.str();
 }
 
-TEST(DiagnosisStages, TheReadmeNamesEveryStageInItsOrder)
+TEST(DiagnosisLines, TheStageIsTheReasonsGroup)
+{
+    EXPECT_EQ(DiagnosisLine("renewer", Fail(Reason::StatusRefused, 404)),
+              "renewer: reply: http-status: the server answered status 404");
+    EXPECT_EQ(AttemptLine("renewer", 2, Fail(Reason::ConnectFailed, 10061)),
+              "renewer: connection attempt 2: connect-failed: the connection failed (Winsock error 10061)");
+    EXPECT_EQ(PiecedLine("renewer", Fail(Reason::PackageSizeMismatch, 4, 5)),
+              "renewer: package pieced: package-size-mismatch: the package has 4 bytes but the record names 5");
+    EXPECT_EQ(WaitedLine("installer", 1520, ".\\x.exe"), "installer: file: waited 1520 ms for .\\x.exe");
+}
+
+TEST(ReasonGroups, TheReadmeListsEveryGroupInItsOrder)
+{
+    // "- `group`: where the work stood", one line each.
+    std::ifstream file(RENEWER_README);
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(file, line);) {
+        const size_t close = line.find("`:");
+        if (line.rfind("- `", 0) == 0 && close != std::string::npos &&
+            line.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", 3) == close)
+            listed.push_back(line.substr(3, close - 3));
+    }
+    std::vector<std::string> groups;
+#define RENEWER_GROUP_WORD(name, word) groups.push_back(word);
+    RENEWER_REASON_GROUPS(RENEWER_GROUP_WORD)
+#undef RENEWER_GROUP_WORD
+    groups.erase(groups.begin());  // "none" belongs to no failure
+    EXPECT_EQ(listed, groups);
+}
+
+TEST(ReasonGroups, TheReadmeShowsLinesAsTheProgramsWriteThem)
 {
     std::ifstream file(RENEWER_README);
-    std::string readme;
-    for (std::string word; file >> word;)
-        readme += word + " ";
-    std::string list;
-#define RENEWER_STAGE_WORD(name, word) list += std::string(list.empty() ? "" : ", ") + "`" + word + "`";
-    RENEWER_STAGES(RENEWER_STAGE_WORD)
-#undef RENEWER_STAGE_WORD
-    EXPECT_NE(readme.find("The line names the stage (" + list + ")"), std::string::npos)
-        << "the README should name the stages as (" << list << ")";
-    // The noted forms, as the README shows them.
-    EXPECT_NE(readme.find("`" + AttemptStage(Stage::Config, 1) + "`"), std::string::npos);
-    EXPECT_NE(readme.find("`" + PiecedStage(Stage::Package) + "`"), std::string::npos);
+    std::set<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.insert(line);
+    const std::string shown[] = {
+        DiagnosisLine("renewer", Fail(Reason::StatusRefused, 404)),
+        DiagnosisLine("renewer", Fail(Reason::LengthDisagrees, 299999, 300000)),
+        DiagnosisLine("renewer", Fail(Reason::ConnectFailed, 10061)),
+        DiagnosisLine("renewer", Fail(Reason::CertificateRejected, 12175, 0x10)),
+        AttemptLine("renewer", 1, Fail(Reason::ConnectFailed, 10061)),
+        PiecedLine("renewer", Fail(Reason::PackageHashMismatch)),
+        WaitedLine("renewer", 1520, ".\\tempKestrova2013New.exe"),
+        DiagnosisLine("installer", Fail(Reason::InstallerRunning)),
+    };
+    for (const std::string& line : shown)
+        EXPECT_EQ(lines.count(line), 1u) << "the README should show the line\n" << line;
 }
