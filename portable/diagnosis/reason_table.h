@@ -2,8 +2,8 @@
 // Every reason a failure can have, one row each, grouped by the stage of the
 // work where it arises and ordered as the work runs. The `Reason` enum,
 // `ReasonName`, the group a diagnosis line names, the explanation and the
-// README's list of reasons are all made from or checked against these rows:
-// a new reason is one new row.
+// reference page docs/reasons.md are all made from or checked against these
+// rows: a new reason is one new row here and its line on that page.
 //
 // X(enum name, stable name, group, what the numbers a and b mean, explanation)
 //
@@ -272,8 +272,8 @@
       "it is no usable host (at most {a} characters); Renewer would refuse it")
 
 // The groups in the order a run meets them: the word a diagnosis line names
-// after the program, "<program>: <group>: <reason>: ...". The README lists
-// them in this order.
+// after the program, "<program>: <group>: <reason>: ...". docs/reasons.md
+// lists them in this order.
 #define RENEWER_REASON_GROUPS(X)                                                                                       \
     X(None, "none")                                                                                                    \
     X(Lock, "lock")                                                                                                    \

@@ -16,15 +16,15 @@ Reason ReasonAt(size_t index)
     return static_cast<Reason>(index);
 }
 
-std::string ReadmeRow(Reason reason)
+std::string PageRow(Reason reason)
 {
     return std::string("| `") + ReasonName(reason) + "` | " + GroupName(GroupOf(reason)) + " | " + ReasonNumbers(reason) + " |";
 }
 
-// The rows of the README's table of reasons, in their order.
-std::vector<std::string> ReadmeReasonRows()
+// The rows of the reason page's table, in their order.
+std::vector<std::string> PageReasonRows()
 {
-    std::ifstream file(RENEWER_README);
+    std::ifstream file(RENEWER_REASONS_PAGE);
     std::vector<std::string> rows;
     std::string line;
     bool inTable = false;
@@ -112,17 +112,17 @@ TEST(ReasonTable, ReasonsAreGroupedInTheOrderTheWorkMeetsThem)
     }
 }
 
-TEST(ReasonTable, TheReadmeListsEveryReasonAsTheTableHasIt)
+TEST(ReasonTable, TheReasonPageListsEveryReasonAsTheTableHasIt)
 {
-    const std::vector<std::string> rows = ReadmeReasonRows();
-    ASSERT_FALSE(rows.empty()) << "no table of reasons in " << RENEWER_README;
+    const std::vector<std::string> rows = PageReasonRows();
+    ASSERT_FALSE(rows.empty()) << "no table of reasons in " << RENEWER_REASONS_PAGE;
     std::vector<std::string> wanted;
     for (size_t i = 1; i < kReasonCount; ++i)
-        wanted.push_back(ReadmeRow(ReasonAt(i)));
+        wanted.push_back(PageRow(ReasonAt(i)));
     std::ostringstream expected;
     for (const std::string& row : wanted)
         expected << row << "\n";
-    EXPECT_EQ(rows, wanted) << "the README's table of reasons should read:\n" << expected.str();
+    EXPECT_EQ(rows, wanted) << "the reason page's table should read:\n" << expected.str();
 }
 
 TEST(DiagnosisLines, TheStageIsTheReasonsGroup)
@@ -136,10 +136,10 @@ TEST(DiagnosisLines, TheStageIsTheReasonsGroup)
     EXPECT_EQ(WaitedLine("installer", 1520, ".\\x.exe"), "installer: file: waited 1520 ms for .\\x.exe");
 }
 
-TEST(ReasonGroups, TheReadmeListsEveryGroupInItsOrder)
+TEST(ReasonGroups, TheReasonPageListsEveryGroupInItsOrder)
 {
     // "- `group`: where the work stood", one line each.
-    std::ifstream file(RENEWER_README);
+    std::ifstream file(RENEWER_REASONS_PAGE);
     std::vector<std::string> listed;
     for (std::string line; std::getline(file, line);) {
         const size_t close = line.find("`:");
@@ -155,9 +155,9 @@ TEST(ReasonGroups, TheReadmeListsEveryGroupInItsOrder)
     EXPECT_EQ(listed, groups);
 }
 
-TEST(ReasonGroups, TheReadmeShowsLinesAsTheProgramsWriteThem)
+TEST(ReasonGroups, TheReasonPageShowsLinesAsTheProgramsWriteThem)
 {
-    std::ifstream file(RENEWER_README);
+    std::ifstream file(RENEWER_REASONS_PAGE);
     std::set<std::string> lines;
     for (std::string line; std::getline(file, line);)
         lines.insert(line);
@@ -172,5 +172,5 @@ TEST(ReasonGroups, TheReadmeShowsLinesAsTheProgramsWriteThem)
         DiagnosisLine("installer", Fail(Reason::InstallerRunning)),
     };
     for (const std::string& line : shown)
-        EXPECT_EQ(lines.count(line), 1u) << "the README should show the line\n" << line;
+        EXPECT_EQ(lines.count(line), 1u) << "the reason page should show the line\n" << line;
 }
