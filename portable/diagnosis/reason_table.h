@@ -272,8 +272,9 @@
       "it is no usable host (at most {a} characters); Renewer would refuse it")
 
 // The groups in the order a run meets them: the word a diagnosis line names
-// after the program, "<program>: <group>: <reason>: ...". docs/reasons.md
-// lists them in this order.
+// after the program, "<program>: <group>: <reason>: ...". A wait for a file
+// another program held is noted under `file` (diagnosis_line.h). None is no
+// failure's; docs/reasons.md lists the others in this order.
 #define RENEWER_REASON_GROUPS(X)                                                                                       \
     X(None, "none")                                                                                                    \
     X(Lock, "lock")                                                                                                    \
