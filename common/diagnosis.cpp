@@ -4,13 +4,12 @@
 
 #include <string>
 
-void WriteDiagnosis(const char* program, const std::string& stageText, const Failure& failure)
+void WriteDiagnosisLine(const std::string& line)
 {
-    const std::string line = std::string(program) + ": " + stageText + ": " + DescribeFailure(failure) + "\n";
-    OutputDebugStringA(line.c_str());
+    OutputDebugStringA((line + "\n").c_str());
 }
 
-void WriteDiagnosis(const char* program, Stage stage, const Failure& failure)
+void WriteDiagnosis(const char* program, const Failure& failure)
 {
-    WriteDiagnosis(program, std::string(StageName(stage)), failure);
+    WriteDiagnosisLine(DiagnosisLine(program, failure));
 }

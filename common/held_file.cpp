@@ -1,5 +1,6 @@
 #include "held_file.h"
 
+#include "diagnosis.h"
 #include "folder/file_hold.h"
 #include "win32_holders.h"
 
@@ -44,7 +45,7 @@ bool WritesRefused(const char* file)
 
 }  // namespace
 
-bool RunWhileHeld(const char* program, Stage stage, const char* file, const std::function<bool()>& operation)
+bool RunWhileHeld(const char* program, const char* file, const std::function<bool()>& operation)
 {
     // The bound is of time passed, the failed tries included: a try can take
     // a while itself (under Wine a sharing violation is not reported at once).
@@ -54,11 +55,8 @@ bool RunWhileHeld(const char* program, Stage stage, const char* file, const std:
     bool folderRefuses = false;
     for (;;) {
         if (operation()) {
-            if (waitedMs > 0) {
-                const std::string line = std::string(program) + ": " + StageName(stage) + ": waited " +
-                                         std::to_string(waitedMs) + " ms for " + file + "\n";
-                OutputDebugStringA(line.c_str());
-            }
+            if (waitedMs > 0)
+                WriteDiagnosisLine(WaitedLine(program, waitedMs, file));
             return true;
         }
         const DWORD error = GetLastError();
@@ -81,9 +79,9 @@ bool RunWhileHeld(const char* program, Stage stage, const char* file, const std:
     }
 }
 
-bool DeleteHeldFile(const char* program, Stage stage, const char* file)
+bool DeleteHeldFile(const char* program, const char* file)
 {
-    return RunWhileHeld(program, stage, file, [file] {
+    return RunWhileHeld(program, file, [file] {
         return DeleteFileA(file) || GetLastError() == ERROR_FILE_NOT_FOUND;
     });
 }

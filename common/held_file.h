@@ -1,5 +1,4 @@
 #pragma once
-#include "diagnosis/diagnosis_stage.h"
 
 #include <functional>
 
@@ -7,10 +6,10 @@
 // failure the Win32 error in GetLastError) and tries it again while its
 // failure may be another program's passing hold on the file (see
 // file_hold.h), up to the bound. When it succeeds after waiting, writes the
-// diagnosis line "<program>: <stage>: waited N ms for <file>", so support can
+// diagnosis line "<program>: file: waited N ms for <file>", so support can
 // see it happened. On failure the last error is GetLastError's again.
-bool RunWhileHeld(const char* program, Stage stage, const char* file, const std::function<bool()>& operation);
+bool RunWhileHeld(const char* program, const char* file, const std::function<bool()>& operation);
 
 // Deletes the game folder's file `file`, waiting out a hold as above; a file
 // that is not there counts as deleted.
-bool DeleteHeldFile(const char* program, Stage stage, const char* file);
+bool DeleteHeldFile(const char* program, const char* file);

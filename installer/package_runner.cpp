@@ -34,7 +34,7 @@ BOOL ShellExecuteElevated(SHELLEXECUTEINFOW* info)
 Failure CheckPackagePresent()
 {
     ScopedHandle package;
-    const bool opened = RunWhileHeld("installer", Stage::Package, kPackagePath, [&package] {
+    const bool opened = RunWhileHeld("installer", kPackagePath, [&package] {
         package.reset(CreateFileA(kPackagePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         return package.valid();
@@ -60,7 +60,7 @@ Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
     PROCESS_INFORMATION started = {};
     // A scanner still reading the new package may make the start fail with
     // a sharing violation for a moment.
-    if (RunWhileHeld("installer", Stage::Package, kPackagePath, [&] {
+    if (RunWhileHeld("installer", kPackagePath, [&] {
             return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                   &started) != 0;
         })) {
@@ -94,7 +94,7 @@ int RunPackage()
     ScopedHandle folderLock;
     Failure failure = LockFolderForInstaller(folderLock);
     if (failure.failed()) {
-        WriteDiagnosis("installer", Stage::Lock, failure);
+        WriteDiagnosis("installer", failure);
         return 1;
     }
     // The Renewer that started us waits for this signal, and the player for
@@ -109,7 +109,7 @@ int RunPackage()
     if (!failure.failed())
         failure = StartPackage(process, thread);
     if (failure.failed()) {
-        WriteDiagnosis("installer", Stage::Package, failure);
+        WriteDiagnosis("installer", failure);
         return 1;
     }
     // Only the package's own process is waited for; what it starts in its
@@ -119,6 +119,6 @@ int RunPackage()
     thread.reset();
     // A scanner that opens the package as its process ends would otherwise
     // leave it behind.
-    DeleteHeldFile("installer", Stage::Package, kPackagePath);
+    DeleteHeldFile("installer", kPackagePath);
     return 0;
 }

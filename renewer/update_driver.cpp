@@ -26,9 +26,9 @@
 
 namespace {
 
-void Diagnose(Stage stage, const Failure& failure)
+void Diagnose(const Failure& failure)
 {
-    WriteDiagnosis("renewer", stage, failure);
+    WriteDiagnosis("renewer", failure);
 }
 
 // Starts a program and lets it run on its own; 0 when it started, else the
@@ -66,18 +66,69 @@ int FailWithMessage(const wchar_t* message)
     return 1;
 }
 
-int ReportConfigurationFailure(const Failure& failure, Stage stage = Stage::Config)
+int ReportConfigurationFailure(const Failure& failure)
 {
-    Diagnose(stage, failure);
+    Diagnose(failure);
     OpenConsole();
     return FailWithMessage(kConfigurationFailedMessage);
 }
 
+// config.dat, the record it names, and the record's signature: checked
+// before anything is decided on the record, the current path included.
+Failure FetchAcceptedRecord(RecordAddress& recordAddress, VersionInfo& remote)
+{
+    Failure failure = ReadRecordAddress(recordAddress);
+    if (!failure.failed())
+        failure = FetchVersionInfo(recordAddress, remote);
+    if (!failure.failed())
+        failure = AcceptSignedRelease(remote);
+    return failure;
+}
+
+// How deciding ended: an update is due, or the run is over with this exit code.
+struct Decision {
+    bool updateDue;
+    int exitCode;
+};
+
+// The launcher, the record, and whether the launcher is current: a current
+// one is started and the run ends there.
+Decision DecideOnUpdate(RecordAddress& recordAddress, VersionInfo& remote)
+{
+    if (IsLauncherRunning()) {
+        Diagnose(Fail(Reason::LauncherRunning));
+        OpenConsole();
+        return {false, FailWithMessage(kLauncherBusyMessage)};
+    }
+    const std::string localVersion = ReadLocalVersion();
+    const Failure failure = FetchAcceptedRecord(recordAddress, remote);
+    if (failure.failed())
+        return {false, ReportConfigurationFailure(failure)};
+    if (localVersion == remote.latestVersion && LauncherFilePresent()) {
+        StartProgram(kLauncherCommand);  // a launcher that fails to start is the launcher's matter
+        return {false, 0};
+    }
+    return {true, 0};
+}
+
+// Where the record's package is. A package URL that cannot be fetched is the
+// record's fault: nothing is asked for.
+Failure LocateRecordsPackage(const RecordAddress& recordAddress, const VersionInfo& remote,
+                             PackageLocation& location)
+{
+    if (remote.latestVersion[0] == '\0' && remote.remoteLatestLauncherUrl[0] == '\0')
+        return Fail(Reason::NothingToFetch);
+    const char* const packageUrl = remote.remoteLatestLauncherUrl;
+    return LocatePackage(recordAddress, packageUrl, std::strlen(packageUrl), location);
+}
+
 // Fetches the package from where the record says, checks it and gives it the
 // package's name; the progress line follows the scratch file.
-Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, const PackageLocation& location,
-                     ProgressDisplay& progress)
+Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, const PackageLocation& location)
 {
+    ConsoleWrite(kVerifyingMessage);
+    ConsoleWrite(kBuildingMessage);
+    ProgressDisplay progress;
     PackageFetch fetch;
     Failure failure = OpenPackageFetch(server, remote, location, fetch);
     if (!failure.failed())
@@ -87,6 +138,57 @@ Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, con
     if (failure.failed())
         progress.interrupt();
     return failure;
+}
+
+// Starts Installer with the package in place, records the new version and
+// waits until Installer holds the game folder.
+int HandOverToInstaller(const VersionInfo& remote)
+{
+    // Made before the start, so that Installer's signal cannot come too early.
+    const ScopedHandle handover(PrepareInstallerHandover());
+    // Recording the version for an update that never ran would make every
+    // later run start the old launcher as current.
+    const DWORD startError = StartProgram(kInstallerCommand);
+    MarkPhase("renewer", "installer started");
+    if (startError != 0) {
+        Diagnose(Fail(Reason::InstallerStartFailed, startError));
+        return FailWithMessage(kUpdateFailedMessage);
+    }
+
+    // The package is Installer's now; a version that cannot be recorded makes
+    // the next run fetch it again, which is safe, but the player must know.
+    // Recorded, and the console closed, while Installer is starting: the
+    // player waits for its start either way, and for these only when they
+    // come after it.
+    const Failure failure = WriteLocalVersion(remote.latestVersion);
+    MarkPhase("renewer", "version written");
+    if (failure.failed()) {
+        Diagnose(failure);
+        const int exitCode = FailWithMessage(kUpdateFailedMessage);
+        AwaitInstallerHandover(handover);  // the folder must never be without a holder
+        return exitCode;
+    }
+    CloseConsole();
+    MarkPhase("renewer", "console closed");
+    AwaitInstallerHandover(handover);
+    MarkPhase("renewer", "handed over");
+    return 0;
+}
+
+// The update itself, on the console: the package fetched and checked, then
+// Installer's turn.
+int UpdateAndHandOver(const RecordAddress& recordAddress, const VersionInfo& remote)
+{
+    OpenConsole();
+    PackageLocation location;
+    Failure failure = LocateRecordsPackage(recordAddress, remote, location);
+    if (!failure.failed())
+        failure = FetchPackage(recordAddress.server, remote, location);
+    if (failure.failed()) {
+        Diagnose(failure);
+        return FailWithMessage(kUpdateFailedMessage);
+    }
+    return HandOverToInstaller(remote);
 }
 
 }  // namespace
@@ -101,88 +203,15 @@ int RunUpdate()
     ScopedHandle folderLock;
     const Failure busy = LockFolderForRenewer(folderLock);
     if (busy.failed()) {
-        Diagnose(Stage::Lock, busy);
+        Diagnose(busy);
         return 1;
     }
 
+    RecordAddress recordAddress;
     VersionInfo remote;
     ClearVersionInfo(remote);
-
-    if (IsLauncherRunning()) {
-        Diagnose(Stage::Launcher, Fail(Reason::LauncherRunning));
-        OpenConsole();
-        return FailWithMessage(kLauncherBusyMessage);
-    }
-
-    const std::string localVersion = ReadLocalVersion();
-    RecordAddress recordAddress;
-    Failure failure = ReadRecordAddress(recordAddress);
-    if (failure.failed())
-        return ReportConfigurationFailure(failure);
-    failure = FetchVersionInfo(recordAddress, remote);
-    if (failure.failed())
-        return ReportConfigurationFailure(failure);
-    // Before anything is decided on it, the current path included.
-    failure = AcceptSignedRelease(remote);
-    if (failure.failed())
-        return ReportConfigurationFailure(failure, Stage::Signature);
-
-    if (localVersion == remote.latestVersion && LauncherFilePresent()) {
-        StartProgram(kLauncherCommand);  // a launcher that fails to start is the launcher's matter
-        return 0;
-    }
-
-    OpenConsole();
-    if (remote.latestVersion[0] == '\0' && remote.remoteLatestLauncherUrl[0] == '\0') {
-        Diagnose(Stage::Record, Fail(Reason::NothingToFetch));
-        return FailWithMessage(kUpdateFailedMessage);
-    }
-
-    // A package URL that cannot be fetched is the record's fault: nothing is asked for.
-    PackageLocation location;
-    const char* const packageUrl = remote.remoteLatestLauncherUrl;
-    failure = LocatePackage(recordAddress, packageUrl, std::strlen(packageUrl), location);
-    if (failure.failed()) {
-        Diagnose(Stage::Record, failure);
-        return FailWithMessage(kUpdateFailedMessage);
-    }
-
-    ConsoleWrite(kVerifyingMessage);
-    ConsoleWrite(kBuildingMessage);
-    ProgressDisplay progress;
-    failure = FetchPackage(recordAddress.server, remote, location, progress);
-    if (failure.failed()) {
-        Diagnose(Stage::Package, failure);
-        return FailWithMessage(kUpdateFailedMessage);
-    }
-
-    // Made before the start, so that Installer's signal cannot come too early.
-    const ScopedHandle handover(PrepareInstallerHandover());
-    // Recording the version for an update that never ran would make every
-    // later run start the old launcher as current.
-    const DWORD startError = StartProgram(kInstallerCommand);
-    MarkPhase("renewer", "installer started");
-    if (startError != 0) {
-        Diagnose(Stage::Installer, Fail(Reason::InstallerStartFailed, startError));
-        return FailWithMessage(kUpdateFailedMessage);
-    }
-
-    // The package is Installer's now; a version that cannot be recorded makes
-    // the next run fetch it again, which is safe, but the player must know.
-    // Recorded, and the console closed, while Installer is starting: the
-    // player waits for its start either way, and for these only when they
-    // come after it.
-    failure = WriteLocalVersion(remote.latestVersion);
-    MarkPhase("renewer", "version written");
-    if (failure.failed()) {
-        Diagnose(Stage::Version, failure);
-        const int exitCode = FailWithMessage(kUpdateFailedMessage);
-        AwaitInstallerHandover(handover);  // the folder must never be without a holder
-        return exitCode;
-    }
-    CloseConsole();
-    MarkPhase("renewer", "console closed");
-    AwaitInstallerHandover(handover);
-    MarkPhase("renewer", "handed over");
-    return 0;
+    const Decision decision = DecideOnUpdate(recordAddress, remote);
+    if (!decision.updateDue)
+        return decision.exitCode;
+    return UpdateAndHandOver(recordAddress, remote);
 }

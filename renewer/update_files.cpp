@@ -27,7 +27,7 @@ Failure ReadRecordAddress(RecordAddress& address)
 Failure WriteLocalVersion(const std::string& version)
 {
     const std::string text = EncodeTextMode(version);
-    if (!RunWhileHeld("renewer", Stage::Version, kLocalVersionPath,
+    if (!RunWhileHeld("renewer", kLocalVersionPath,
                       [&text] { return SucceededKeepingError(WriteSmallFile(kLocalVersionPath, text)); }))
         return Fail(Reason::VersionWriteFailed);
     return kSuccess;

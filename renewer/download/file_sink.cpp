@@ -33,13 +33,13 @@ FileSink::~FileSink()
     hasher_.stop();
     file_.reset();
     if (exists_ && !committed_ && !keepOnFailure_)
-        DeleteHeldFile("renewer", Stage::Package, path_.c_str());
+        DeleteHeldFile("renewer", path_.c_str());
 }
 
 Failure FileSink::openForAppend(uint64_t length)
 {
     if (!file_.valid()) {
-        const bool opened = RunWhileHeld("renewer", Stage::Package, path_.c_str(), [this] {
+        const bool opened = RunWhileHeld("renewer", path_.c_str(), [this] {
             file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
             return file_.valid();
@@ -111,7 +111,7 @@ Failure FileSink::makeAnew()
     ClearReadOnly(path_.c_str());
     // A scanner holding the earlier scratch file blocks the delete, or
     // leaves it pending so that the create is denied: both pass.
-    const bool created = RunWhileHeld("renewer", Stage::Package, path_.c_str(), [this] {
+    const bool created = RunWhileHeld("renewer", path_.c_str(), [this] {
         if (!DeleteFileA(path_.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
             return false;
         file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -165,7 +165,7 @@ Failure FileSink::commitTo(const char* finalPath)
     ClearReadOnly(finalPath);
     // Held, the new file cannot be renamed (error 32), and the earlier
     // package cannot be replaced (error 5): both are waited out.
-    const bool renamed = RunWhileHeld("renewer", Stage::Package, finalPath, [this, finalPath] {
+    const bool renamed = RunWhileHeld("renewer", finalPath, [this, finalPath] {
         return MoveFileExA(path_.c_str(), finalPath, MOVEFILE_REPLACE_EXISTING) != 0;
     });
     if (!renamed)
@@ -180,7 +180,7 @@ void FileSink::discard()
     hasher_.stop();
     file_.reset();
     if (exists_)
-        DeleteHeldFile("renewer", Stage::Package, path_.c_str());
+        DeleteHeldFile("renewer", path_.c_str());
     exists_ = false;
     size_ = 0;
     resumed_ = false;

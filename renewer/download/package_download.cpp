@@ -24,13 +24,13 @@ uint64_t FileLength(const char* path)
 
 void RemoveNote()
 {
-    DeleteHeldFile("renewer", Stage::Package, kPackageNotePath);
+    DeleteHeldFile("renewer", kPackageNotePath);
 }
 
 void RemoveLeftovers()
 {
     SetFileAttributesA(kPackageScratchPath, FILE_ATTRIBUTE_NORMAL);
-    DeleteHeldFile("renewer", Stage::Package, kPackageScratchPath);
+    DeleteHeldFile("renewer", kPackageScratchPath);
     RemoveNote();
 }
 
@@ -52,7 +52,7 @@ uint64_t KeptBytes(const PackageCheck& check)
 bool WriteNote(const PackageCheck& check)
 {
     const std::string note = FormatPartialNote(NoteFor(check));
-    return RunWhileHeld("renewer", Stage::Package, kPackageNotePath,
+    return RunWhileHeld("renewer", kPackageNotePath,
                         [&note] { return SucceededKeepingError(WriteSmallFile(kPackageNotePath, note)); });
 }
 
@@ -74,7 +74,7 @@ Failure CheckScratch(const FileSink& sink, const unsigned char digest[kSha256Siz
 // One round: fetch with retries, continuing kept bytes where allowed.
 Failure FetchRound(FileSink& sink, bool resumable, const PackageFetch& fetch)
 {
-    return FetchWithRetries(Stage::Package, [&](int) {
+    return FetchWithRetries([&](int) {
         const uint64_t from = resumable ? sink.size() : 0;
         Failure failure = fetch(from, sink);
         // A server that cannot answer the range gets a plain request at once.
@@ -135,7 +135,7 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
             RemoveNote();
             return failure;
         }
-        WriteDiagnosis("renewer", PiecedStage(Stage::Package), failure);
+        WriteDiagnosisLine(PiecedLine("renewer", failure));
     }
     if (complete)
         complete();

@@ -21,7 +21,7 @@ uint64_t SeedForPauses()
 
 }  // namespace
 
-Failure FetchWithRetries(Stage stage, const std::function<Failure(int attempt)>& attempt)
+Failure FetchWithRetries(const std::function<Failure(int attempt)>& attempt)
 {
     uint64_t randomState = SeedForPauses();
     Failure failure;
@@ -32,7 +32,7 @@ Failure FetchWithRetries(Stage stage, const std::function<Failure(int attempt)>&
         if (!failure.failed() || !IsRetryable(failure.reason))
             return failure;
         if (number + 1 < kFetchAttempts)
-            WriteDiagnosis("renewer", AttemptStage(stage, number + 1), failure);
+            WriteDiagnosisLine(AttemptLine("renewer", number + 1, failure));
     }
     return failure;
 }

@@ -105,6 +105,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         CloseConsole();
     }
     if (failure.failed())
-        WriteDiagnosis("fetch_tool", "fetch", failure);
+        WriteDiagnosis("fetch_tool", failure);
     return failure.failed() ? 1 : 0;
 }
