@@ -44,7 +44,7 @@ bool WritesRefused(const char* file)
 
 }  // namespace
 
-bool RunWhileHeld(const char* program, Stage stage, const char* file, const std::function<bool()>& operation)
+Failure RunWhileHeld(const char* program, Stage stage, const char* file, const std::function<Failure()>& operation)
 {
     // The bound is of time passed, the failed tries included: a try can take
     // a while itself (under Wine a sharing violation is not reported at once).
@@ -53,15 +53,16 @@ bool RunWhileHeld(const char* program, Stage stage, const char* file, const std:
     bool probed = false;
     bool folderRefuses = false;
     for (;;) {
-        if (operation()) {
+        const Failure failure = operation();
+        if (!failure.failed()) {
             if (waitedMs > 0) {
                 const std::string line = std::string(program) + ": " + StageName(stage) + ": waited " +
                                          std::to_string(waitedMs) + " ms for " + file + "\n";
                 OutputDebugStringA(line.c_str());
             }
-            return true;
+            return failure;
         }
-        const DWORD error = GetLastError();
+        const DWORD error = static_cast<DWORD>(failure.a);
         if (firstFailure == 0)
             firstFailure = GetTickCount64();
         if (error == ERROR_ACCESS_DENIED && !probed) {
@@ -72,18 +73,19 @@ bool RunWhileHeld(const char* program, Stage stage, const char* file, const std:
         const uint32_t pause =
             HeldFilePauseMs(error, folderRefuses, waitedMs > kFileHoldBoundMs ? kFileHoldBoundMs
                                                                              : static_cast<uint32_t>(waitedMs));
-        if (pause == 0) {
-            SetLastError(error);
-            return false;
-        }
+        if (pause == 0)
+            return failure;
         Sleep(pause);
         waitedMs = GetTickCount64() - firstFailure;
     }
 }
 
-bool DeleteHeldFile(const char* program, Stage stage, const char* file)
+Failure DeleteHeldFile(const char* program, Stage stage, const char* file)
 {
-    return RunWhileHeld(program, stage, file, [file] {
-        return DeleteFileA(file) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    return RunWhileHeld(program, stage, file, [file]() -> Failure {
+        if (DeleteFileA(file))
+            return kSuccess;
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? kSuccess : Fail(Reason::FileNotDeleted, error);
     });
 }

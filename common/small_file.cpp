@@ -1,5 +1,7 @@
 #include "small_file.h"
 
+#include "io/io_sizes.h"
+#include "last_error.h"
 #include "win32_holders.h"
 
 namespace {
@@ -37,25 +39,20 @@ void Remove(const wchar_t* path)
     DeleteFileW(path);
 }
 
-Failure LastError(Reason reason)
-{
-    return Fail(reason, GetLastError());
-}
-
 template <typename Char>
 Failure ReadFrom(const Char* path, std::string& bytes)
 {
     ScopedHandle file(Open(path, GENERIC_READ, OPEN_EXISTING));
     LARGE_INTEGER size;
     if (!file.valid() || !GetFileSizeEx(file.get(), &size))
-        return LastError(Reason::FileUnreadable);
+        return LastErrorFailure(Reason::FileUnreadable);
     if (static_cast<uint64_t>(size.QuadPart) > kSmallFileMost)
         return Fail(Reason::FileTooLarge, static_cast<uint64_t>(size.QuadPart), kSmallFileMost);
     std::string content(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
     for (size_t at = 0; at < content.size(); at += read) {
         if (!ReadFile(file.get(), &content[at], static_cast<DWORD>(content.size() - at), &read, nullptr))
-            return LastError(Reason::FileUnreadable);
+            return LastErrorFailure(Reason::FileUnreadable);
         if (read == 0)
             return Fail(Reason::FileUnreadable, ERROR_HANDLE_EOF);  // it shrank while read
     }
@@ -70,14 +67,14 @@ Failure WriteAll(HANDLE file, const std::string& bytes, bool flush)
     DWORD written = 0;
     for (size_t at = 0; at < bytes.size(); at += written) {
         const size_t left = bytes.size() - at;
-        const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+        const DWORD chunk = static_cast<DWORD>(left < kMostPerCall ? left : kMostPerCall);
         if (!WriteFile(file, bytes.data() + at, chunk, &written, nullptr))
-            return LastError(Reason::FileNotWritten);
+            return LastErrorFailure(Reason::FileNotWritten);
         if (written == 0)
             return Fail(Reason::FileNotWritten, ERROR_WRITE_FAULT);
     }
     if (flush && !FlushFileBuffers(file))
-        return LastError(Reason::FileNotWritten);
+        return LastErrorFailure(Reason::FileNotWritten);
     return kSuccess;
 }
 
@@ -86,12 +83,12 @@ Failure ReplaceThrough(const Char* path, const Char* temporaryPath, const std::s
 {
     ScopedHandle file(Open(temporaryPath, GENERIC_WRITE, CREATE_ALWAYS));
     if (!file.valid())
-        return LastError(Reason::FileNotCreated);
+        return LastErrorFailure(Reason::FileNotCreated);
     Failure failure = WriteAll(file.get(), bytes, true);
     if (!failure.failed() && !CloseHandle(file.release()))
-        failure = LastError(Reason::FileNotWritten);
+        failure = LastErrorFailure(Reason::FileNotWritten);
     if (!failure.failed() && !Rename(temporaryPath, path))
-        failure = LastError(Reason::FileNotRenamed);
+        failure = LastErrorFailure(Reason::FileNotRenamed);
     if (failure.failed()) {
         file.reset();
         Remove(temporaryPath);
@@ -115,12 +112,12 @@ Failure WriteSmallFile(const char* path, const std::string& bytes)
 {
     ScopedHandle file(Open(path, GENERIC_WRITE, CREATE_ALWAYS));
     if (!file.valid())
-        return LastError(Reason::FileNotCreated);
+        return LastErrorFailure(Reason::FileNotCreated);
     const Failure failure = WriteAll(file.get(), bytes, false);
     if (failure.failed())
         return failure;
     if (!CloseHandle(file.release()))
-        return LastError(Reason::FileNotWritten);
+        return LastErrorFailure(Reason::FileNotWritten);
     return kSuccess;
 }
 
@@ -155,12 +152,4 @@ bool FileOpensForReading(const char* path)
 {
     ScopedHandle file(Open(path, GENERIC_READ, OPEN_EXISTING));
     return file.valid();
-}
-
-bool SucceededKeepingError(const Failure& failure)
-{
-    if (!failure.failed())
-        return true;
-    SetLastError(static_cast<DWORD>(failure.a));
-    return false;
 }

@@ -13,12 +13,9 @@
 // A failure carries the Win32 error as its a, so a caller that waits out
 // another program's hold (held_file.h) can judge it.
 #include "diagnosis/failure.h"
+#include "io/io_sizes.h"
 
-#include <cstddef>
 #include <string>
-
-// Anything larger is the wrong file, not a small one.
-constexpr size_t kSmallFileMost = 16u << 20;
 
 // The whole file. FileUnreadable (a = Win32 error) or FileTooLarge
 // (a = its size, b = kSmallFileMost).
@@ -44,7 +41,3 @@ Failure ReplaceSmallFile(const wchar_t* path, const wchar_t* temporaryPath, cons
 
 // True when the file exists and opens for reading.
 bool FileOpensForReading(const char* path);
-
-// For an operation that held_file.h repeats: true when `failure` is none,
-// else false with its Win32 error as the thread's last error.
-bool SucceededKeepingError(const Failure& failure);

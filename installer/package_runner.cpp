@@ -34,14 +34,11 @@ BOOL ShellExecuteElevated(SHELLEXECUTEINFOW* info)
 Failure CheckPackagePresent()
 {
     ScopedHandle package;
-    const bool opened = RunWhileHeld("installer", Stage::Package, kPackagePath, [&package] {
+    return RunWhileHeld("installer", Stage::Package, kPackagePath, [&package] {
         package.reset(CreateFileA(kPackagePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        return package.valid();
+        return package.valid() ? kSuccess : FailedStartFailure(false, GetLastError());
     });
-    if (!opened)
-        return FailedStartFailure(false, GetLastError());
-    return kSuccess;
 }
 
 // Starts the package; on success `process` holds its process handle and
@@ -52,25 +49,25 @@ Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
     // its own. The path alone is the command line: the package gets no
     // arguments, and the leading ".\" keeps the search path out of it.
     std::wstring commandLine = AnsiToWide(kPackagePath);
-    if (commandLine.empty())
-        return Fail(Reason::OutOfMemory);
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started = {};
     // A scanner still reading the new package may make the start fail with
     // a sharing violation for a moment.
-    if (RunWhileHeld("installer", Stage::Package, kPackagePath, [&] {
-            return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                  &started) != 0;
-        })) {
+    const Failure failure = RunWhileHeld("installer", Stage::Package, kPackagePath, [&] {
+        return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                              &started)
+                   ? kSuccess
+                   : FailedStartFailure(true, GetLastError());
+    });
+    if (!failure.failed()) {
         process.reset(started.hProcess);
         thread.reset(started.hThread);
         return kSuccess;
     }
-    const DWORD error = GetLastError();
-    if (DecideAfterFailedStart(error) != FailedStartAction::StartElevated)
-        return FailedStartFailure(true, error);
+    if (DecideAfterFailedStart(static_cast<unsigned long>(failure.a)) != FailedStartAction::StartElevated)
+        return failure;
 
     SHELLEXECUTEINFOW elevated = {};
     elevated.cbSize = sizeof elevated;

@@ -52,10 +52,8 @@ bool SamePackage(const std::wstring& path, const std::string& record)
     ClearVersionInfo(info);
     if (ParseVersionRecord(record.data(), record.size(), info).failed())
         return false;
-    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     FileFacts facts;
-    return file.valid() && !MeasureFile(file.get(), facts).failed() && !JudgePackageFile(facts, info.package).failed();
+    return !MeasurePackageFile(path, info.package, facts).failed();
 }
 
 // Puts the package at `destination` through a temporary copy that takes the
@@ -214,12 +212,8 @@ int RunVerify(const Invocation& invocation)
 
     if (invocation.arguments.size() == 2) {
         const std::wstring& package = invocation.arguments[1];
-        ScopedHandle file(CreateFileW(package.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         FileFacts facts;
-        failure = file.valid() ? MeasureFile(file.get(), facts) : Fail(Reason::PackageMissing, GetLastError());
-        if (!failure.failed())
-            failure = JudgePackageFile(facts, info.package);
+        failure = MeasurePackageFile(package, info.package, facts);
         if (failure.failed()) {
             PrintOut(report);
             return PrintFailure(About("the package " + Utf8(package) + " does not match the record", failure));

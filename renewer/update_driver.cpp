@@ -5,6 +5,7 @@
 #include "folder_lock.h"
 #include "game_paths.h"
 #include "installer_handover.h"
+#include "last_error.h"
 #include "launcher_probe.h"
 #include "console/messages.h"
 #include "download/package_download.h"
@@ -31,12 +32,12 @@ void Diagnose(Stage stage, const Failure& failure)
     WriteDiagnosis("renewer", stage, failure);
 }
 
-// Starts a program and lets it run on its own; 0 when it started, else the
-// Win32 error. Not WinExec: once WinHTTP has loaded user32, WinExec waits
+// Starts a program and lets it run on its own; a start that fails is
+// `failed`, with the Win32 error as its a. Not WinExec: once WinHTTP has loaded user32, WinExec waits
 // for the started program to go input-idle, which a launcher busy with its
 // own start-up, or a windowless one, takes long to do or never does (about
 // 30 s under Wine): the player would see Renewer linger.
-DWORD StartProgram(const char* commandLine)
+Failure StartProgram(const char* commandLine, Reason failed)
 {
     std::string line(commandLine);  // CreateProcessA may write into its command line
     STARTUPINFOA startup = {};
@@ -44,13 +45,11 @@ DWORD StartProgram(const char* commandLine)
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOW;
     PROCESS_INFORMATION started = {};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
-        const DWORD error = GetLastError();
-        return error != 0 ? error : ERROR_GEN_FAILURE;
-    }
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return LastErrorFailure(failed);
     const ScopedHandle process(started.hProcess);
     const ScopedHandle thread(started.hThread);
-    return 0;
+    return kSuccess;
 }
 
 bool LauncherFilePresent()
@@ -128,7 +127,8 @@ int RunUpdate()
         return ReportConfigurationFailure(failure, Stage::Signature);
 
     if (localVersion == remote.latestVersion && LauncherFilePresent()) {
-        StartProgram(kLauncherCommand);  // a launcher that fails to start is the launcher's matter
+        // A launcher that fails to start is the launcher's matter: not reported.
+        StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
         return 0;
     }
 
@@ -160,10 +160,10 @@ int RunUpdate()
     const ScopedHandle handover(PrepareInstallerHandover());
     // Recording the version for an update that never ran would make every
     // later run start the old launcher as current.
-    const DWORD startError = StartProgram(kInstallerCommand);
+    failure = StartProgram(kInstallerCommand, Reason::InstallerStartFailed);
     MarkPhase("renewer", "installer started");
-    if (startError != 0) {
-        Diagnose(Stage::Installer, Fail(Reason::InstallerStartFailed, startError));
+    if (failure.failed()) {
+        Diagnose(Stage::Installer, failure);
         return FailWithMessage(kUpdateFailedMessage);
     }
 

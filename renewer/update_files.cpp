@@ -27,8 +27,9 @@ Failure ReadRecordAddress(RecordAddress& address)
 Failure WriteLocalVersion(const std::string& version)
 {
     const std::string text = EncodeTextMode(version);
-    if (!RunWhileHeld("renewer", Stage::Version, kLocalVersionPath,
-                      [&text] { return SucceededKeepingError(WriteSmallFile(kLocalVersionPath, text)); }))
+    if (RunWhileHeld("renewer", Stage::Version, kLocalVersionPath, [&text] {
+            return WriteSmallFile(kLocalVersionPath, text);
+        }).failed())
         return Fail(Reason::VersionWriteFailed);
     return kSuccess;
 }

@@ -73,6 +73,7 @@ std::string Explain(const Failure& f)
     case Reason::RenewerRunning: return "another Renewer is at work in this game folder";
     case Reason::InstallerRunning: return "Installer is installing a package in this game folder";
     case Reason::LauncherRunning: return "Portico.exe is running";
+    case Reason::LauncherStartFailed: return "Portico.exe did not start (error " + Number(f.a) + ")";
     case Reason::ConfigUnusable: return "config.dat names no usable host and port";
     case Reason::RecordUrlMalformed:
         return "config.dat's first line begins like a URL but is no usable http(s) URL of at most " +
@@ -163,6 +164,8 @@ std::string Explain(const Failure& f)
     case Reason::ScratchFileFailed: return "the scratch file could not be created (error " + Number(f.a) + ")";
     case Reason::ScratchWriteFailed: return "the scratch file could not be written (error " + Number(f.a) + ")";
     case Reason::ScratchReadFailed: return "the scratch file could not be read back (error " + Number(f.a) + ")";
+    case Reason::ScratchLengthDiffers:
+        return "the scratch file holds " + Number(f.a) + " bytes, not the " + Number(f.b) + " expected";
     case Reason::PackageEmpty: return "the package is empty";
     case Reason::PackageNotExecutable: return "the package does not begin with MZ";
     case Reason::PackageSizeMismatch:
@@ -184,6 +187,7 @@ std::string Explain(const Failure& f)
     case Reason::FileNotCreated: return "the file cannot be created (error " + Number(f.a) + ")";
     case Reason::FileNotWritten: return "the file cannot be written (error " + Number(f.a) + ")";
     case Reason::FileNotRenamed: return "the written file cannot take the file's name (error " + Number(f.a) + ")";
+    case Reason::FileNotDeleted: return "the file cannot be deleted (error " + Number(f.a) + ")";
     case Reason::FolderNotCreated: return "the folder cannot be created (error " + Number(f.a) + ")";
     case Reason::NotAFolder: return "it exists and is not a folder";
     case Reason::VersionEmpty: return ValueEmpty("version");

@@ -17,6 +17,7 @@
     X(InstallerRunning, "installer-running", Lock, "")                                                                \
     /* The player's own launcher. */                                                                                  \
     X(LauncherRunning, "launcher-running", Launcher, "")                                                              \
+    X(LauncherStartFailed, "launcher-start-failed", Launcher, "a = Win32 error of the start")                         \
     /* config.dat: where the record is. */                                                                            \
     X(ConfigUnusable, "config-unusable", Config, "")                                                                  \
     X(RecordUrlMalformed, "record-url-malformed", Config, "a = the most characters a record URL holds")               \
@@ -88,6 +89,8 @@
     X(ScratchFileFailed, "scratch-file-failed", Package, "a = Win32 error")                                           \
     X(ScratchWriteFailed, "scratch-write-failed", Package, "a = Win32 error")                                         \
     X(ScratchReadFailed, "scratch-read-failed", Package, "a = Win32 error")                                           \
+    X(ScratchLengthDiffers, "scratch-length-differs", Package,                                                        \
+      "a = the scratch file's length, b = the length expected")                                                       \
     X(PackageEmpty, "package-empty", Package, "")                                                                     \
     X(PackageNotExecutable, "package-not-executable", Package, "")                                                    \
     X(PackageSizeMismatch, "package-size-mismatch", Package, "a = bytes received, b = the size the record names")     \
@@ -109,6 +112,7 @@
     X(FileNotCreated, "file-not-created", File, "a = Win32 error")                                                    \
     X(FileNotWritten, "file-not-written", File, "a = Win32 error")                                                    \
     X(FileNotRenamed, "file-not-renamed", File, "a = Win32 error")                                                    \
+    X(FileNotDeleted, "file-not-deleted", File, "a = Win32 error")                                                    \
     X(FolderNotCreated, "folder-not-created", File, "a = Win32 error")                                                \
     X(NotAFolder, "not-a-folder", File, "")                                                                           \
     /* The publisher tool: values a record cannot carry. */                                                           \

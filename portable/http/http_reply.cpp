@@ -231,7 +231,7 @@ Failure TakeBodyBytes(const BodyPlan& plan, uint64_t received, uint64_t arrived,
         return kSuccess;
     }
     // Ending at the close, a body longer than allowed is endless or foreign.
-    return plan.mustFill ? Fail(Reason::BodyPastNamedSize, plan.length) : Fail(Reason::BodyOverCap, plan.length);
+    return plan.mustFill ? Fail(Reason::BodyPastNamedSize, plan.total) : Fail(Reason::BodyOverCap, plan.length);
 }
 
 bool BodyComplete(const BodyPlan& plan, uint64_t received)

@@ -49,11 +49,11 @@ uint64_t KeptBytes(const PackageCheck& check)
 }
 
 // The note goes first: a scratch file without one is never continued.
-bool WriteNote(const PackageCheck& check)
+Failure WriteNote(const PackageCheck& check)
 {
     const std::string note = FormatPartialNote(NoteFor(check));
     return RunWhileHeld("renewer", Stage::Package, kPackageNotePath,
-                        [&note] { return SucceededKeepingError(WriteSmallFile(kPackageNotePath, note)); });
+                        [&note] { return WriteSmallFile(kPackageNotePath, note); });
 }
 
 // The checks the record names, made on the finished scratch file.
@@ -99,12 +99,13 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
 
     FileSink sink(kPackageScratchPath, progress, check.sha256Named, resumable);
     Failure failure;
-    if (kept > 0)
+    if (kept > 0) {
         failure = sink.adopt(kept);
-    else if (resumable && !WriteNote(check))
-        failure = Fail(Reason::ScratchFileFailed, GetLastError());
-    else
-        failure = sink.create();
+    } else {
+        failure = resumable ? WriteNote(check) : kSuccess;
+        if (!failure.failed())
+            failure = sink.create();
+    }
     if (failure.failed())
         return failure;
 

@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 namespace {
@@ -48,7 +47,7 @@ Failure Resolve(const HttpTarget& target, ScopedAddressInfo& addresses)
     addrinfo* list = nullptr;
     const int error = getaddrinfo(HostForLookup(target.host).c_str(), nullptr, &hints, &list);
     addresses.reset(list);
-    if (error != 0 || list == nullptr)
+    if (error != 0)
         return Fail(Reason::HostNotFound, static_cast<uint64_t>(error));
     return kSuccess;
 }
@@ -153,9 +152,12 @@ Failure Connect(const HttpTarget& target, uint32_t connectTimeoutMs, ScopedSocke
     const Failure failure = Resolve(target, resolved);
     if (failure.failed())
         return failure;
+    const size_t usable = CountUsable(resolved.get());
+    if (usable == 0)
+        return Fail(Reason::HostNotFound, WSANO_DATA);  // a name, but no IPv4 or IPv6 address
     size_t connected = 0;
     return ConnectInOrder(
-        CountUsable(resolved.get()), connectTimeoutMs, [] { return static_cast<uint64_t>(GetTickCount64()); },
+        usable, connectTimeoutMs, [] { return static_cast<uint64_t>(GetTickCount64()); },
         [&](size_t index, uint32_t waitMs) {
             return ConnectTo(UsableAddress(resolved.get(), index, target.port), waitMs, socket);
         },
@@ -197,9 +199,10 @@ Failure Receive(Connection& connection, char* buffer, size_t capacity, const Dea
     }
     if (bound != connection.timeoutMs) {
         const DWORD timeout = bound;
+        // The receive's own bound: a socket that refuses it cannot receive.
         if (setsockopt(connection.socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
                        sizeof timeout) != 0)
-            return Fail(Reason::SocketFailed, LastSocketError());
+            return Fail(Reason::ReceiveFailed, LastSocketError());
         connection.timeoutMs = bound;
     }
     const int n = recv(connection.socket, buffer, static_cast<int>(capacity), 0);
@@ -263,9 +266,7 @@ Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const Bod
     if (failure.failed())
         return failure;
 
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReceiveBufferSize]);
-    if (!buffer)
-        return Fail(Reason::OutOfMemory);
+    const std::unique_ptr<char[]> buffer(new char[kReceiveBufferSize]);
     size_t filled = 0;
     size_t headEnd = 0;
     failure = ReceiveHead(connection, buffer.get(), headDeadline, limits.idleTimeoutMs, filled, headEnd);

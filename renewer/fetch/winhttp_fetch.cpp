@@ -9,7 +9,6 @@
 #include "fetch/winhttp_proxy.h"
 
 #include <memory>
-#include <new>
 #include <string>
 
 namespace {
@@ -117,9 +116,7 @@ struct Exchange {
 Failure SendAndReceiveHead(const WinHttpLibrary& library, ScopedInternet& request, const std::wstring& headers,
                            const FetchLimits& limits)
 {
-    std::shared_ptr<Exchange> exchange(new (std::nothrow) Exchange);
-    if (!exchange)
-        return Fail(Reason::OutOfMemory);
+    const std::shared_ptr<Exchange> exchange = std::make_shared<Exchange>();
     const auto sendRequest = library.sendRequest;
     const auto receiveResponse = library.receiveResponse;
     const HINTERNET handle = request.get();
@@ -196,9 +193,7 @@ Failure ReceiveBody(const WinHttpLibrary& library, HINTERNET request, const Repl
     Failure failure = BeginBody(head, limits, expected, resumeFrom, GetTickCount64(), sink, body);
     if (failure.failed())
         return failure;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReceiveBufferSize]);
-    if (!buffer)
-        return Fail(Reason::OutOfMemory);
+    const std::unique_ptr<char[]> buffer(new char[kReceiveBufferSize]);
     while (!BodyDone(body)) {
         // Waits for data at most the receive time-out, like a blocking recv.
         DWORD available = 0;
