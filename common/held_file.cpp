@@ -1,6 +1,7 @@
 #include "held_file.h"
 
 #include "folder/file_hold.h"
+#include "temporary_path.h"
 #include "win32_holders.h"
 
 #include <windows.h>
@@ -22,8 +23,7 @@ std::string FolderOf(const char* file)
 // refuse anything.
 bool FolderRefusesWrites(const char* file)
 {
-    const std::string probe = FolderOf(file) + "\\renewer-write-probe-" + std::to_string(GetCurrentProcessId()) +
-                              "-" + std::to_string(GetTickCount64()) + ".tmp";
+    const std::string probe = TemporaryPathFor(FolderOf(file) + "\\renewer-write-probe");
     ScopedHandle handle(CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (handle.valid())

@@ -2,6 +2,7 @@
 
 #include "io/io_sizes.h"
 #include "last_error.h"
+#include "temporary_path.h"
 #include "win32_holders.h"
 
 namespace {
@@ -64,15 +65,10 @@ Failure ReadFrom(const Char* path, std::string& bytes)
 // anything goes on (a rename, or a file that must never be half there).
 Failure WriteAll(HANDLE file, const std::string& bytes, bool flush)
 {
-    DWORD written = 0;
-    for (size_t at = 0; at < bytes.size(); at += written) {
-        const size_t left = bytes.size() - at;
-        const DWORD chunk = static_cast<DWORD>(left < kMostPerCall ? left : kMostPerCall);
-        if (!WriteFile(file, bytes.data() + at, chunk, &written, nullptr))
-            return LastErrorFailure(Reason::FileNotWritten);
-        if (written == 0)
-            return Fail(Reason::FileNotWritten, ERROR_WRITE_FAULT);
-    }
+    size_t written = 0;
+    const Failure failure = WriteBytes(file, bytes.data(), bytes.size(), Reason::FileNotWritten, written);
+    if (failure.failed())
+        return failure;
     if (flush && !FlushFileBuffers(file))
         return LastErrorFailure(Reason::FileNotWritten);
     return kSuccess;
@@ -97,6 +93,22 @@ Failure ReplaceThrough(const Char* path, const Char* temporaryPath, const std::s
 }
 
 }  // namespace
+
+Failure WriteBytes(HANDLE file, const char* data, size_t length, Reason reason, size_t& written)
+{
+    written = 0;
+    while (written < length) {
+        const size_t left = length - written;
+        DWORD piece = 0;
+        if (!WriteFile(file, data + written, static_cast<DWORD>(left < kMostPerCall ? left : kMostPerCall), &piece,
+                       nullptr))
+            return LastErrorFailure(reason);
+        if (piece == 0)
+            return Fail(reason, ERROR_WRITE_FAULT);
+        written += piece;
+    }
+    return kSuccess;
+}
 
 Failure ReadSmallFile(const char* path, std::string& bytes)
 {
@@ -138,14 +150,14 @@ Failure WriteNewSmallFile(const wchar_t* path, const std::string& bytes)
     return failure;
 }
 
-Failure ReplaceSmallFile(const char* path, const char* temporaryPath, const std::string& bytes)
+Failure ReplaceSmallFile(const std::string& path, const std::string& bytes)
 {
-    return ReplaceThrough(path, temporaryPath, bytes);
+    return ReplaceThrough(path.c_str(), TemporaryPathFor(path).c_str(), bytes);
 }
 
-Failure ReplaceSmallFile(const wchar_t* path, const wchar_t* temporaryPath, const std::string& bytes)
+Failure ReplaceSmallFile(const std::wstring& path, const std::string& bytes)
 {
-    return ReplaceThrough(path, temporaryPath, bytes);
+    return ReplaceThrough(path.c_str(), TemporaryPathFor(path).c_str(), bytes);
 }
 
 bool FileOpensForReading(const char* path)

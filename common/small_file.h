@@ -15,6 +15,9 @@
 #include "diagnosis/failure.h"
 #include "io/io_sizes.h"
 
+#include <windows.h>
+
+#include <cstddef>
 #include <string>
 
 // The whole file. FileUnreadable (a = Win32 error) or FileTooLarge
@@ -31,13 +34,18 @@ Failure WriteSmallFile(const char* path, const std::string& bytes);
 // FileExists, FileNotCreated or FileNotWritten.
 Failure WriteNewSmallFile(const wchar_t* path, const std::string& bytes);
 
-// Replaces the file's content through `temporaryPath` beside it: the bytes
-// are written and flushed there and then take the file's name, so a crash
-// or a full disk leaves the old content or the new, never a part.
-// FileNotCreated, FileNotWritten or FileNotRenamed; the temporary file is
-// removed again.
-Failure ReplaceSmallFile(const char* path, const char* temporaryPath, const std::string& bytes);
-Failure ReplaceSmallFile(const wchar_t* path, const wchar_t* temporaryPath, const std::string& bytes);
+// Replaces the file's content through a temporary file beside it (see
+// io/temporary_name.h): the bytes are written and flushed there and then
+// take the file's name, so a crash or a full disk leaves the old content or
+// the new, never a part. FileNotCreated, FileNotWritten or FileNotRenamed;
+// the temporary file is removed again.
+Failure ReplaceSmallFile(const std::string& path, const std::string& bytes);
+Failure ReplaceSmallFile(const std::wstring& path, const std::string& bytes);
+
+// Writes `length` bytes to the open `file`, at most kMostPerCall a call;
+// `written` counts those that reached it, a failure too. `reason`, a = Win32
+// error, names a failure.
+Failure WriteBytes(HANDLE file, const char* data, size_t length, Reason reason, size_t& written);
 
 // True when the file exists and opens for reading.
 bool FileOpensForReading(const char* path);

@@ -7,6 +7,7 @@
 #include "release_record.h"
 #include "signed_release_check.h"
 #include "small_file.h"
+#include "temporary_path.h"
 #include "tool_io.h"
 #include "utc_clock.h"
 #include "win32_holders.h"
@@ -67,7 +68,7 @@ ToolFailure PlacePackage(const std::wstring& package, const std::wstring& destin
             return ToolFailure{};
         return About(destination, Fail(Reason::PackageTaken));
     }
-    const std::wstring temporary = destination + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    const std::wstring temporary = TemporaryPathFor(destination);
     Failure failure;
     if (!CopyFileW(package.c_str(), temporary.c_str(), FALSE))
         failure = Fail(Reason::PackageNotCopied, GetLastError());
@@ -171,7 +172,7 @@ int RunPublish(const Invocation& invocation)
     refused = PlacePackage(request.packagePath, destination, record);
     if (refused.failed())
         return PrintFailure(refused);
-    failure = ReplaceFileContent(recordPath, record);
+    failure = ReplaceSmallFile(recordPath, record);
     if (failure.failed())
         return PrintFailure(About(recordPath, failure));
     PrintOut("published " + request.version + ": the package as " + Utf8(destination) + ", the record as " +

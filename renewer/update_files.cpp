@@ -58,8 +58,7 @@ Failure ReadKeptSequence(KeptSequence& kept)
 
 Failure KeepSequence(uint64_t sequence)
 {
-    const Failure failure =
-        ReplaceSmallFile(kReleaseSequencePath, kReleaseSequenceScratchPath, std::to_string(sequence));
+    const Failure failure = ReplaceSmallFile(kReleaseSequencePath, std::to_string(sequence));
     if (failure.failed())
         return Fail(Reason::SequenceKeepFailed, failure.a);
     return kSuccess;

@@ -1,7 +1,7 @@
 #include "download/file_sink.h"
 
 #include "held_file.h"
-#include "io/io_sizes.h"
+#include "small_file.h"
 #include "last_error.h"
 #include "phase_mark.h"
 
@@ -129,17 +129,11 @@ Failure FileSink::makeAnew()
 
 Failure FileSink::write(const char* data, size_t length)
 {
-    while (length > 0) {
-        const DWORD piece = static_cast<DWORD>(length < kMostPerCall ? length : kMostPerCall);
-        DWORD written = 0;
-        if (!WriteFile(file_.get(), data, piece, &written, nullptr))
-            return LastErrorFailure(Reason::ScratchWriteFailed);
-        if (written == 0)
-            return Fail(Reason::ScratchWriteFailed, ERROR_WRITE_FAULT);
-        data += written;
-        length -= written;
-        size_ += written;
-    }
+    size_t written = 0;
+    const Failure failure = WriteBytes(file_.get(), data, length, Reason::ScratchWriteFailed, written);
+    size_ += written;
+    if (failure.failed())
+        return failure;
     if (hash_)
         hasher_.advance(size_);
     if (size_ == total_)

@@ -5,6 +5,7 @@
 #include "http/deadline.h"
 #include "http/http_reply.h"
 #include "http/http_request.h"
+#include "io/io_sizes.h"
 #include "record/server_address.h"
 #include "fetch/socket_holders.h"
 #include "utc_clock.h"
@@ -28,12 +29,11 @@ timeval ToTimeval(uint32_t milliseconds)
     return tv;
 }
 
-// A large fixed receive buffer. With the kernel's automatic sizing, some
-// transfers fall into a mode of many small receives, and under Wine every
-// receive is a round trip to its server.
+// A large fixed receive buffer (see kSocketReceiveBufferBytes); a socket that
+// refuses it keeps the kernel's own sizing.
 void SetReceiveBuffer(SOCKET socket)
 {
-    const int size = 8 * 1024 * 1024;
+    const int size = kSocketReceiveBufferBytes;
     setsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
 }
 
@@ -168,7 +168,8 @@ Failure SendAll(SOCKET socket, const std::string& data)
 {
     size_t sent = 0;
     while (sent < data.size()) {
-        const int n = send(socket, data.data() + sent, static_cast<int>(data.size() - sent), 0);
+        const size_t left = data.size() - sent;
+        const int n = send(socket, data.data() + sent, static_cast<int>(left < kMostPerCall ? left : kMostPerCall), 0);
         if (n <= 0)
             return Fail(Reason::SendFailed, LastSocketError());
         sent += static_cast<size_t>(n);
