@@ -6,6 +6,7 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
+    // An allocation refused throws up to here, as in Renewer: exit code 1.
     try {
         return RunPackage();
     } catch (const std::exception&) {

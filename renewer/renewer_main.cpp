@@ -6,8 +6,9 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    // Only an allocation can throw here; a player is better served by exit
-    // code 1 than by the runtime's abort dialog.
+    // An allocation refused throws, on any thread, up to here: the one thing
+    // that throws. A player is better served by exit code 1, with nothing
+    // more on the console, than by the runtime's abort dialog.
     try {
         return RunUpdate();
     } catch (const std::exception&) {

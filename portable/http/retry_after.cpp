@@ -44,7 +44,8 @@ bool ParseFixdate(const char* text, size_t length, UtcTime& date)
     UtcTime parsed;
     parsed.month = index + 1;
     if (!ParseDecimalField(text + 5, 2, 1, 31, parsed.day) || !ParseDecimalField(text + 12, 4, 0, 9999, parsed.year) ||
-        !ParseDecimalField(text + 17, 2, 0, 23, parsed.hour) || !ParseDecimalField(text + 20, 2, 0, 59, parsed.minute) ||
+        !ParseDecimalField(text + 17, 2, 0, 23, parsed.hour) ||
+        !ParseDecimalField(text + 20, 2, 0, 59, parsed.minute) ||
         !ParseDecimalField(text + 23, 2, 0, 60, parsed.second))
         return false;
     if (parsed.day > DaysInMonth(parsed.year, parsed.month))

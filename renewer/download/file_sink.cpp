@@ -163,8 +163,9 @@ Failure FileSink::commitTo(const char* finalPath)
     // Held, the new file cannot be renamed (error 32), and the earlier
     // package cannot be replaced (error 5): both are waited out.
     const Failure renamed = RunWhileHeld("renewer", Stage::Package, finalPath, [this, finalPath] {
-        return MoveFileExA(path_.c_str(), finalPath, MOVEFILE_REPLACE_EXISTING) ? kSuccess
-                                                                                 : LastErrorFailure(Reason::PackageRenameFailed);
+        if (!MoveFileExA(path_.c_str(), finalPath, MOVEFILE_REPLACE_EXISTING))
+            return LastErrorFailure(Reason::PackageRenameFailed);
+        return kSuccess;
     });
     if (renamed.failed())
         return renamed;

@@ -21,6 +21,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <exception>
 #include <string>
 
 namespace {
@@ -39,9 +40,7 @@ bool ParseArgument(const wchar_t* wide, uint64_t limit, uint64_t& value)
     return ParseDecimal(text.data(), text.size(), limit, value);
 }
 
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+int Run()
 {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -107,4 +106,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     if (failure.failed())
         WriteDiagnosis("fetch_tool", "fetch", failure);
     return failure.failed() ? 1 : 0;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    // As in Renewer: an allocation refused ends the run with exit code 1.
+    try {
+        return Run();
+    } catch (const std::exception&) {
+        return 1;
+    }
 }
