@@ -1,6 +1,5 @@
 #include "download/package_download.h"
 
-#include "diagnosis.h"
 #include "game_paths.h"
 #include "held_file.h"
 #include "package/package_rules.h"
@@ -71,17 +70,30 @@ Failure CheckScratch(const FileSink& sink, const unsigned char digest[kSha256Siz
     return JudgePackageDigest(digest, check);
 }
 
-// One round: fetch with retries, continuing kept bytes where allowed.
-Failure FetchRound(FileSink& sink, bool resumable, const PackageFetch& fetch)
+// One request for the package, continuing the kept bytes where the record
+// allows and the retry policy does not ask for the whole body, and the
+// record's checks of a body that came whole. A body that fails them is
+// discarded: the policy may ask for it anew.
+RequestOutcome FetchAndCheck(const FetchRequest& request, FileSink& sink, bool resumable, const PackageFetch& fetch,
+                             const PackageCheck& check)
 {
-    return FetchWithRetries(Stage::Package, [&](int) {
-        const uint64_t from = resumable ? sink.size() : 0;
-        Failure failure = fetch(from, sink);
-        // A server that cannot answer the range gets a plain request at once.
-        if (failure.reason == Reason::RangeRefused)
-            failure = fetch(0, sink);
-        return failure;
-    });
+    const uint64_t from = resumable && !request.whole ? sink.size() : 0;
+    RequestOutcome outcome;
+    outcome.failure = fetch(from, sink);
+    MarkPhase("renewer", "fetch ended");
+    if (outcome.failure.failed())
+        return outcome;
+    unsigned char digest[kSha256Size] = {};
+    outcome.failure = sink.finish(digest);
+    if (!outcome.failure.failed())
+        outcome.failure = CheckScratch(sink, digest, check);
+    MarkPhase("renewer", "checked");
+    if (outcome.failure.failed()) {
+        outcome.checked = true;
+        outcome.pieced = sink.resumed();
+        sink.discard();
+    }
+    return outcome;
 }
 
 }  // namespace
@@ -109,34 +121,17 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
     if (failure.failed())
         return failure;
 
-    // A download pieced together from several transfers that fails the check
-    // may hold a bad piece: it is fetched once more from its first byte.
-    for (int round = 0; round < 2; ++round) {
-        failure = FetchRound(sink, resumable, fetch);
-        MarkPhase("renewer", "fetch ended");
-        if (failure.failed()) {
-            // Bytes that arrived are kept for the next run (when resumable);
-            // without any, nothing is left behind.
-            if (sink.size() == 0) {
-                sink.discard();
-                RemoveNote();
-            }
-            return failure;
-        }
-        unsigned char digest[kSha256Size] = {};
-        failure = sink.finish(digest);
-        if (!failure.failed())
-            failure = CheckScratch(sink, digest, check);
-        MarkPhase("renewer", "checked");
-        if (!failure.failed())
-            break;
-        const bool pieced = sink.resumed();
-        sink.discard();
-        if (!pieced || round == 1) {
+    failure = FetchWithRetries(Stage::Package, [&](const FetchRequest& request) {
+        return FetchAndCheck(request, sink, resumable, fetch, check);
+    });
+    if (failure.failed()) {
+        // Bytes that arrived are kept for the next run (when resumable);
+        // without any, nothing is left behind.
+        if (sink.size() == 0) {
+            sink.discard();
             RemoveNote();
-            return failure;
         }
-        WriteDiagnosis("renewer", PiecedStage(Stage::Package), failure);
+        return failure;
     }
     if (complete)
         complete();
