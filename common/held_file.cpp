@@ -1,6 +1,7 @@
 #include "held_file.h"
 
 #include "folder/file_hold.h"
+#include "program_name.h"
 #include "temporary_path.h"
 #include "win32_holders.h"
 
@@ -44,7 +45,7 @@ bool WritesRefused(const char* file)
 
 }  // namespace
 
-Failure RunWhileHeld(const char* program, Stage stage, const char* file, const std::function<Failure()>& operation)
+Failure RunWhileHeld(Stage stage, const char* file, const std::function<Failure()>& operation)
 {
     // The bound is of time passed, the failed tries included: a try can take
     // a while itself (under Wine a sharing violation is not reported at once).
@@ -56,7 +57,7 @@ Failure RunWhileHeld(const char* program, Stage stage, const char* file, const s
         const Failure failure = operation();
         if (!failure.failed()) {
             if (waitedMs > 0) {
-                const std::string line = std::string(program) + ": " + StageName(stage) + ": waited " +
+                const std::string line = std::string(kProgramName) + ": " + StageName(stage) + ": waited " +
                                          std::to_string(waitedMs) + " ms for " + file + "\n";
                 OutputDebugStringA(line.c_str());
             }
@@ -80,9 +81,9 @@ Failure RunWhileHeld(const char* program, Stage stage, const char* file, const s
     }
 }
 
-Failure DeleteHeldFile(const char* program, Stage stage, const char* file)
+Failure DeleteHeldFile(Stage stage, const char* file)
 {
-    return RunWhileHeld(program, stage, file, [file]() -> Failure {
+    return RunWhileHeld(stage, file, [file]() -> Failure {
         if (DeleteFileA(file))
             return kSuccess;
         const DWORD error = GetLastError();

@@ -10,8 +10,8 @@
 // error as its a, as the small-file calls do. When it succeeds after
 // waiting, writes the diagnosis line "<program>: <stage>: waited N ms for
 // <file>", so support can see it happened. Returns the last try's result.
-Failure RunWhileHeld(const char* program, Stage stage, const char* file, const std::function<Failure()>& operation);
+Failure RunWhileHeld(Stage stage, const char* file, const std::function<Failure()>& operation);
 
 // Deletes the game folder's file `file`, waiting out a hold as above; a file
 // that is not there counts as deleted. FileNotDeleted, a = Win32 error.
-Failure DeleteHeldFile(const char* program, Stage stage, const char* file);
+Failure DeleteHeldFile(Stage stage, const char* file);

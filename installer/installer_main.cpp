@@ -1,8 +1,11 @@
 #include "package_runner.h"
+#include "program_name.h"
 
 #include <windows.h>
 
 #include <exception>
+
+const char kProgramName[] = "installer";
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {

@@ -34,7 +34,7 @@ BOOL ShellExecuteElevated(SHELLEXECUTEINFOW* info)
 Failure CheckPackagePresent()
 {
     ScopedHandle package;
-    return RunWhileHeld("installer", Stage::Package, kPackagePath, [&package] {
+    return RunWhileHeld(Stage::Package, kPackagePath, [&package] {
         package.reset(CreateFileA(kPackagePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         return package.valid() ? kSuccess : FailedStartFailure(false, GetLastError());
@@ -55,7 +55,7 @@ Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
     PROCESS_INFORMATION started = {};
     // A scanner still reading the new package may make the start fail with
     // a sharing violation for a moment.
-    const Failure failure = RunWhileHeld("installer", Stage::Package, kPackagePath, [&] {
+    const Failure failure = RunWhileHeld(Stage::Package, kPackagePath, [&] {
         return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                               &started)
                    ? kSuccess
@@ -85,19 +85,19 @@ Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
 
 int RunPackage()
 {
-    MarkPhase("installer", "start");
+    MarkPhase("start");
     // Held until the package has run and is deleted: a second Installer
     // would run it a second time over the same files.
     ScopedHandle folderLock;
     Failure failure = LockFolderForInstaller(folderLock);
     if (failure.failed()) {
-        WriteDiagnosis("installer", Stage::Lock, failure);
+        WriteDiagnosis(Stage::Lock, failure);
         return 1;
     }
     // The Renewer that started us waits for this signal, and the player for
     // that Renewer: it goes first, before anything else Installer does.
     AnnounceInstallerHolds();
-    MarkPhase("installer", "announced");
+    MarkPhase("announced");
     DeclareInputIdle();
 
     failure = CheckPackagePresent();
@@ -106,7 +106,7 @@ int RunPackage()
     if (!failure.failed())
         failure = StartPackage(process, thread);
     if (failure.failed()) {
-        WriteDiagnosis("installer", Stage::Package, failure);
+        WriteDiagnosis(Stage::Package, failure);
         return 1;
     }
     // Only the package's own process is waited for; what it starts in its
@@ -116,6 +116,6 @@ int RunPackage()
     thread.reset();
     // A scanner that opens the package as its process ends would otherwise
     // leave it behind.
-    DeleteHeldFile("installer", Stage::Package, kPackagePath);
+    DeleteHeldFile(Stage::Package, kPackagePath);
     return 0;
 }

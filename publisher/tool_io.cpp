@@ -1,5 +1,6 @@
 #include "tool_io.h"
 
+#include "program_name.h"
 #include "small_file.h"
 
 namespace {
@@ -49,7 +50,7 @@ void PrintOut(const std::string& text)
 
 void PrintError(const std::string& text)
 {
-    Print(STD_ERROR_HANDLE, "RenewerPublish: " + text + "\n");
+    Print(STD_ERROR_HANDLE, std::string(kProgramName) + ": " + text + "\n");
 }
 
 std::string Win32Words(DWORD error)

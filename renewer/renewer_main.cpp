@@ -1,8 +1,11 @@
+#include "program_name.h"
 #include "update_driver.h"
 
 #include <windows.h>
 
 #include <exception>
+
+const char kProgramName[] = "renewer";
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {

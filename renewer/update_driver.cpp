@@ -29,7 +29,7 @@ namespace {
 
 void Diagnose(Stage stage, const Failure& failure)
 {
-    WriteDiagnosis("renewer", stage, failure);
+    WriteDiagnosis(stage, failure);
 }
 
 // Starts a program and lets it run on its own; a start that fails is
@@ -92,7 +92,7 @@ Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, con
 
 int RunUpdate()
 {
-    MarkPhase("renewer", "start");
+    MarkPhase("start");
     // Held until exit: one Renewer at a time works in the game folder, and
     // none while Installer replaces the launcher. A copy that finds the
     // folder busy shows nothing: the copy at work, or the package, is on
@@ -161,7 +161,7 @@ int RunUpdate()
     // Recording the version for an update that never ran would make every
     // later run start the old launcher as current.
     failure = StartProgram(kInstallerCommand, Reason::InstallerStartFailed);
-    MarkPhase("renewer", "installer started");
+    MarkPhase("installer started");
     if (failure.failed()) {
         Diagnose(Stage::Installer, failure);
         return FailWithMessage(kUpdateFailedMessage);
@@ -173,7 +173,7 @@ int RunUpdate()
     // player waits for its start either way, and for these only when they
     // come after it.
     failure = WriteLocalVersion(remote.latestVersion);
-    MarkPhase("renewer", "version written");
+    MarkPhase("version written");
     if (failure.failed()) {
         Diagnose(Stage::Version, failure);
         const int exitCode = FailWithMessage(kUpdateFailedMessage);
@@ -181,8 +181,8 @@ int RunUpdate()
         return exitCode;
     }
     CloseConsole();
-    MarkPhase("renewer", "console closed");
+    MarkPhase("console closed");
     AwaitInstallerHandover(handover);
-    MarkPhase("renewer", "handed over");
+    MarkPhase("handed over");
     return 0;
 }

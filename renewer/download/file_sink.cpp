@@ -30,7 +30,7 @@ FileSink::~FileSink()
     hasher_.stop();
     file_.reset();
     if (exists_ && !committed_ && !keepOnFailure_)
-        DeleteHeldFile("renewer", Stage::Package, path_.c_str());
+        DeleteHeldFile(Stage::Package, path_.c_str());
 }
 
 Failure FileSink::openFile(DWORD disposition)
@@ -46,7 +46,7 @@ Failure FileSink::openForAppend(uint64_t length)
 {
     if (!file_.valid()) {
         const Failure opened =
-            RunWhileHeld("renewer", Stage::Package, path_.c_str(), [this] { return openFile(OPEN_EXISTING); });
+            RunWhileHeld(Stage::Package, path_.c_str(), [this] { return openFile(OPEN_EXISTING); });
         if (opened.failed())
             return opened;
     }
@@ -114,7 +114,7 @@ Failure FileSink::makeAnew()
     ClearReadOnly(path_.c_str());
     // A scanner holding the earlier scratch file blocks the delete, or
     // leaves it pending so that the create is denied: both pass.
-    const Failure created = RunWhileHeld("renewer", Stage::Package, path_.c_str(), [this] {
+    const Failure created = RunWhileHeld(Stage::Package, path_.c_str(), [this] {
         if (!DeleteFileA(path_.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
             return LastErrorFailure(Reason::ScratchFileFailed);
         return openFile(CREATE_NEW);
@@ -137,7 +137,7 @@ Failure FileSink::write(const char* data, size_t length)
     if (hash_)
         hasher_.advance(size_);
     if (size_ == total_)
-        MarkPhase("renewer", "last byte written");
+        MarkPhase("last byte written");
     if (progress_)
         progress_(size_, total_);
     return kSuccess;
@@ -149,11 +149,11 @@ Failure FileSink::finish(unsigned char digest[kSha256Size])
     // and forcing a large file to the disk would cost seconds.
     if (!CloseHandle(file_.release()))
         return LastErrorFailure(Reason::ScratchWriteFailed);
-    MarkPhase("renewer", "scratch closed");
+    MarkPhase("scratch closed");
     if (!hash_)
         return kSuccess;
     const Failure failure = hasher_.finish(digest);
-    MarkPhase("renewer", "hash ready");
+    MarkPhase("hash ready");
     return failure;
 }
 
@@ -162,7 +162,7 @@ Failure FileSink::commitTo(const char* finalPath)
     ClearReadOnly(finalPath);
     // Held, the new file cannot be renamed (error 32), and the earlier
     // package cannot be replaced (error 5): both are waited out.
-    const Failure renamed = RunWhileHeld("renewer", Stage::Package, finalPath, [this, finalPath] {
+    const Failure renamed = RunWhileHeld(Stage::Package, finalPath, [this, finalPath] {
         if (!MoveFileExA(path_.c_str(), finalPath, MOVEFILE_REPLACE_EXISTING))
             return LastErrorFailure(Reason::PackageRenameFailed);
         return kSuccess;
@@ -179,7 +179,7 @@ void FileSink::discard()
     hasher_.stop();
     file_.reset();
     if (exists_)
-        DeleteHeldFile("renewer", Stage::Package, path_.c_str());
+        DeleteHeldFile(Stage::Package, path_.c_str());
     exists_ = false;
     size_ = 0;
     resumed_ = false;

@@ -23,13 +23,13 @@ uint64_t FileLength(const char* path)
 
 void RemoveNote()
 {
-    DeleteHeldFile("renewer", Stage::Package, kPackageNotePath);
+    DeleteHeldFile(Stage::Package, kPackageNotePath);
 }
 
 void RemoveLeftovers()
 {
     SetFileAttributesA(kPackageScratchPath, FILE_ATTRIBUTE_NORMAL);
-    DeleteHeldFile("renewer", Stage::Package, kPackageScratchPath);
+    DeleteHeldFile(Stage::Package, kPackageScratchPath);
     RemoveNote();
 }
 
@@ -51,7 +51,7 @@ uint64_t KeptBytes(const PackageCheck& check)
 Failure WriteNote(const PackageCheck& check)
 {
     const std::string note = FormatPartialNote(NoteFor(check));
-    return RunWhileHeld("renewer", Stage::Package, kPackageNotePath,
+    return RunWhileHeld(Stage::Package, kPackageNotePath,
                         [&note] { return WriteSmallFile(kPackageNotePath, note); });
 }
 
@@ -80,14 +80,14 @@ RequestOutcome FetchAndCheck(const FetchRequest& request, FileSink& sink, bool r
     const uint64_t from = resumable && !request.whole ? sink.size() : 0;
     RequestOutcome outcome;
     outcome.failure = fetch(from, sink);
-    MarkPhase("renewer", "fetch ended");
+    MarkPhase("fetch ended");
     if (outcome.failure.failed())
         return outcome;
     unsigned char digest[kSha256Size] = {};
     outcome.failure = sink.finish(digest);
     if (!outcome.failure.failed())
         outcome.failure = CheckScratch(sink, digest, check);
-    MarkPhase("renewer", "checked");
+    MarkPhase("checked");
     if (outcome.failure.failed()) {
         outcome.checked = true;
         outcome.pieced = sink.resumed();
@@ -136,7 +136,7 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
     if (complete)
         complete();
     failure = sink.commitTo(kPackagePath);
-    MarkPhase("renewer", "renamed");
+    MarkPhase("renamed");
     if (!failure.failed())
         RemoveNote();
     return failure;

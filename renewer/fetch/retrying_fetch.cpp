@@ -32,9 +32,9 @@ Failure FetchWithRetries(Stage stage, const std::function<RequestOutcome(const F
         if (!decision.again)
             return outcome.failure;
         if (decision.note == RetryNote::Attempt)
-            WriteDiagnosis("renewer", AttemptStage(stage, decision.next.attempt), outcome.failure);
+            WriteDiagnosis(AttemptStage(stage, decision.next.attempt), outcome.failure);
         else if (decision.note == RetryNote::Pieced)
-            WriteDiagnosis("renewer", PiecedStage(stage), outcome.failure);
+            WriteDiagnosis(PiecedStage(stage), outcome.failure);
         asked = decision.next;
     }
 }

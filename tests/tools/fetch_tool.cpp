@@ -17,12 +17,15 @@
 #include "record/package_url.h"
 #include "download/progress_display.h"
 #include "fetch/winhttp_fetch.h"
+#include "program_name.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <exception>
 #include <string>
+
+const char kProgramName[] = "fetch_tool";
 
 namespace {
 
@@ -104,7 +107,7 @@ int Run()
         CloseConsole();
     }
     if (failure.failed())
-        WriteDiagnosis("fetch_tool", "fetch", failure);
+        WriteDiagnosis("fetch", failure);
     return failure.failed() ? 1 : 0;
 }
 
