@@ -1,5 +1,7 @@
 #include "file_hash.h"
 
+#include "last_error.h"
+
 FileHash::FileHash(Reason reason) : reason_(reason), hash_(reason), block_(new unsigned char[kHashBlockSize])
 {
 }
@@ -16,7 +18,7 @@ Failure FileHash::hashBlock(DWORD want, DWORD& read)
 {
     read = 0;
     if (!ReadFile(file_, block_.get(), want, &read, nullptr))
-        return Fail(reason_, GetLastError());
+        return LastErrorFailure(reason_);
     for (DWORD i = 0; i < read && headLength_ < sizeof head_; ++i)
         head_[headLength_++] = block_[i];
     hashed_ += read;

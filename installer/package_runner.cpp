@@ -6,6 +6,7 @@
 #include "game_paths.h"
 #include "held_file.h"
 #include "input_idle.h"
+#include "last_error.h"
 #include "installer_handover.h"
 #include "phase_mark.h"
 #include "start_decision.h"
@@ -19,15 +20,27 @@
 
 namespace {
 
-// ShellExecuteExW from shell32, loaded only on the rare path that needs it:
-// imported, shell32 and what it pulls in would slow every start of Installer
-// under Wine, and with it the hand-over Renewer waits for.
-BOOL ShellExecuteElevated(SHELLEXECUTEINFOW* info)
+// Starts the package through the shell with "runas", which shows the consent
+// prompt; PackageStartFailed with the Win32 error when it does not start
+// (the player refused the prompt). ShellExecuteExW comes from shell32,
+// loaded only on this rare path: imported, shell32 and what it pulls in
+// would slow every start of Installer under Wine, and with it the hand-over
+// Renewer waits for.
+Failure StartElevated(const std::wstring& commandLine, ScopedHandle& process)
 {
     using ShellExecuteFunction = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
     const auto shellExecute =
         FindFunction<ShellExecuteFunction>(LoadSystemLibrary(L"shell32.dll"), "ShellExecuteExW");
-    return shellExecute != nullptr && shellExecute(info);
+    SHELLEXECUTEINFOW elevated = {};
+    elevated.cbSize = sizeof elevated;
+    elevated.fMask = SEE_MASK_NOCLOSEPROCESS;
+    elevated.lpVerb = L"runas";
+    elevated.lpFile = commandLine.c_str();
+    elevated.nShow = SW_SHOWNORMAL;
+    if (shellExecute == nullptr || !shellExecute(&elevated) || elevated.hProcess == nullptr)
+        return LastErrorFailure(Reason::PackageStartFailed);
+    process.reset(elevated.hProcess);
+    return kSuccess;
 }
 
 // The package must be there and readable; nothing is read from it.
@@ -68,17 +81,7 @@ Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
     }
     if (DecideAfterFailedStart(static_cast<unsigned long>(failure.a)) != FailedStartAction::StartElevated)
         return failure;
-
-    SHELLEXECUTEINFOW elevated = {};
-    elevated.cbSize = sizeof elevated;
-    elevated.fMask = SEE_MASK_NOCLOSEPROCESS;
-    elevated.lpVerb = L"runas";
-    elevated.lpFile = commandLine.c_str();
-    elevated.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteElevated(&elevated) || elevated.hProcess == nullptr)
-        return Fail(Reason::PackageStartFailed, GetLastError());  // the player refused the prompt
-    process.reset(elevated.hProcess);
-    return kSuccess;
+    return StartElevated(commandLine, process);
 }
 
 }  // namespace
