@@ -7,13 +7,17 @@ Windows looks for a program's imported DLLs in the program's own folder
 first, except for the system's known DLLs (and ntdll and the api-ms-win-*
 API sets, which never come from a folder): any other DLL imported by Renewer
 could be replaced by one dropped into the game folder. The import table is
-read with MinGW's objdump of the program's architecture.
+read with MinGW's objdump of the program's architecture; without it the
+check is skipped (exit code 77), never passed.
 """
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
+
+SKIP_CODE = 77  # CTest's SKIP_RETURN_CODE for this check
 
 PROGRAMS = ["Renewer.exe", "Installer.exe", "RenewerPublish.exe"]
 
@@ -45,6 +49,11 @@ def imports(path):
 
 def main():
     build = sys.argv[1]
+    objdumps = {OBJDUMP[machine(os.path.join(build, program))] for program in PROGRAMS}
+    missing = sorted(tool for tool in objdumps if shutil.which(tool) is None)
+    if missing:
+        print("SKIPPED: %s is not installed here (tools/install-deps.sh installs it)" % ", ".join(missing))
+        return SKIP_CODE
     failed = False
     for program in PROGRAMS:
         dlls = imports(os.path.join(build, program))

@@ -57,6 +57,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 from game import STANDIN_MARKER, Context  # noqa: E402
+from harness import wait_until  # noqa: E402
 from nginx_server import Nginx, free_port, wait_listening  # noqa: E402
 from tls_certs import test_certificates  # noqa: E402
 from wine_env import WineEnv  # noqa: E402
@@ -187,12 +188,10 @@ def logged_requests(nginx, since, count):
     """nginx_requests, once `count` of them are in the log: nginx writes a
     request's line after its last byte has gone, which a client that has
     it may already have seen."""
-    deadline = time.monotonic() + 10
-    while True:
+    def logged():
         requests = nginx_requests(nginx, since)
-        if len(requests) >= count or time.monotonic() > deadline:
-            return requests[:count]
-        time.sleep(0.01)
+        return requests[:count] if len(requests) >= count else None
+    return wait_until(logged, 10, "%d requests in nginx's log" % count, interval=0.01)
 
 
 def bench_nginx(wine, hashed):
@@ -244,10 +243,8 @@ def bench_python(wine):
 
 
 def wait_for(path, began, limit=30):
-    while not os.path.exists(path):
-        if time.monotonic() - began > limit:
-            raise RuntimeError(path + " never appeared")
-        time.sleep(0.002)
+    """Seconds from `began` until `path` appeared (asked every 2 ms)."""
+    wait_until(lambda: os.path.exists(path), limit - (time.monotonic() - began), path + " to appear", interval=0.002)
     return time.monotonic() - began
 
 

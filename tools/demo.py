@@ -23,7 +23,8 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import messages  # noqa: E402
-from game import STANDIN_MARKER, Context, fresh, read_file, started_records, write_file  # noqa: E402
+from game import STANDIN_MARKER, Context, fresh, read_file, started_records, wait_until_gone, write_file  # noqa: E402
+from harness import TimedOut, wait_until  # noqa: E402
 from nginx_server import free_port, wait_listening  # noqa: E402
 from signing_cases import publisher, win  # noqa: E402
 from wine_env import ConsoleTrace, WineEnv, is_xvfb, prefix_pids  # noqa: E402
@@ -97,13 +98,14 @@ def stop():
             xvfb = json.load(f)["xvfb_pid"]
     WineEnv(DEMO).teardown(quiet=True)  # wineserver -k, and the prefix's Xvfb
 
-    deadline = time.monotonic() + 15
-    while True:
-        left = ([pid] if pid and _server_running(pid) else []) + ([xvfb] if xvfb and is_xvfb(xvfb) else []) + \
+    def left():
+        return ([pid] if pid and _server_running(pid) else []) + ([xvfb] if xvfb and is_xvfb(xvfb) else []) + \
             prefix_pids(PREFIX)
-        if not left or time.monotonic() > deadline:
-            return left
-        time.sleep(0.2)
+    try:
+        wait_until(lambda: not left(), 15, "the demo's processes to end", interval=0.2)
+        return []
+    except TimedOut:
+        return left()
 
 
 # Over loopback a download is over before Wine's console host has painted
@@ -240,16 +242,21 @@ def run_update(wine, trace_path):
     once Renewer had written 50 % or more, else the last one."""
     renewer = wine.start(["Renewer.exe"], cwd=GAME, lang=LANG, trace_file=trace_path)
     display = wine.env()["DISPLAY"]
-    best, halfway, deadline = None, False, time.monotonic() + 120
+    best, halfway = None, False
+
+    def ended_after_screenshots():  # one screenshot a turn, as fast as xwd takes them
+        nonlocal best, halfway
+        if renewer.poll() is not None:
+            return True
+        traced = [int(p) for p in TRACED_PROGRESS.findall(read(trace_path))]
+        shot = subprocess.run(["xwd", "-root", "-silent", "-display", display],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout
+        # Three lines: both waiting lines and the progress line, painted.
+        if traced and not halfway and len(shot) > 100 and text_lines_at_left(shot) >= 3:
+            best, halfway = shot, traced[-1] >= 50
+        return False
     try:
-        while renewer.poll() is None:
-            check(time.monotonic() < deadline, "Renewer did not end within 120 s")
-            traced = [int(p) for p in TRACED_PROGRESS.findall(read(trace_path))]
-            shot = subprocess.run(["xwd", "-root", "-silent", "-display", display],
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout
-            # Three lines: both waiting lines and the progress line, painted.
-            if traced and not halfway and len(shot) > 100 and text_lines_at_left(shot) >= 3:
-                best, halfway = shot, traced[-1] >= 50
+        wait_until(ended_after_screenshots, 120, "Renewer to end", interval=0)
     finally:
         if renewer.poll() is None:
             renewer.kill()
@@ -325,10 +332,8 @@ def demo():
     print("  screenshot of the console during the download: %s" % SCREENSHOT)
 
     print("\n== Installer runs the package")
-    began, deadline = time.monotonic(), time.monotonic() + 60
-    while os.path.exists(os.path.join(GAME, PACKAGE)):
-        check(time.monotonic() < deadline, "%s was still in the game folder after 60 s" % PACKAGE)
-        time.sleep(0.1)
+    began = time.monotonic()
+    wait_until_gone(os.path.join(GAME, PACKAGE), 60, interval=0.1)
     print("  %s removed %.1f s after Renewer ended" % (PACKAGE, time.monotonic() - began))
     for tag, command, cwd in started_records(os.path.join(GAME, PACKAGE)):
         print("  the package's log: started as \"%s\" in %s" % (command, cwd))
@@ -395,7 +400,7 @@ def main():
         check(not left, "processes of an earlier demo run would not end: pids %s" % left)
         demo()
         passed = True
-    except DemoFailed as e:
+    except (DemoFailed, AssertionError) as e:  # the harness's helpers fail with AssertionError
         print("\ndemo FAILED: %s" % e)
     except KeyboardInterrupt:
         print("\ndemo interrupted")

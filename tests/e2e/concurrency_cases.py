@@ -5,6 +5,7 @@ import os
 import time
 
 from game import Game, RunResult, started_records
+from harness import wait_until
 from installer_cases import PACKAGE_NAME, game_with_real_installer, installer_folder
 from renewer_cases import (PACKAGE, PACKAGE_PATH, RECORD, VERSION_PATH, case, expect, expect_equal, expect_updated,
                            request_bytes)
@@ -45,13 +46,8 @@ def run_renewer(game, tag):
 
 
 def first_to_end(runs, timeout=60):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        for run in runs:
-            if run.proc.poll() is not None:
-                return run
-        time.sleep(0.05)
-    raise AssertionError("no program ended within %d s" % timeout)
+    return wait_until(lambda: next((run for run in runs if run.proc.poll() is not None), None), timeout,
+                      "one of the programs to end", interval=0.05)
 
 
 def report_requests(what, server):
@@ -130,10 +126,7 @@ def lock_renewer_while_installer_runs_package(ctx):
             os.remove(hold)
         report_requests("a Renewer while Installer runs the package", server)
         expect_equal(len(server.requests), 2, "requests after the run during the install")
-        deadline = time.time() + 30
-        while time.time() < deadline and game.read(PACKAGE_NAME) is not None:
-            time.sleep(0.2)
-        expect_equal(game.read(PACKAGE_NAME), None, "package left behind")
+        game.wait_until_gone(PACKAGE_NAME)
         # Installer let go of the folder when it ended.
         after = run_renewer(game, "after")
     expect_stood_aside(during, "installer-running", "Renewer during the install")
@@ -209,9 +202,7 @@ def lock_killed_renewer_does_not_block(ctx):
     with server:
         killed = start_renewer(game, "killed")
         try:
-            deadline = time.time() + 30
-            while time.time() < deadline and not server.requests:
-                time.sleep(0.1)
+            wait_until(lambda: server.requests, 30, "the first Renewer's request")
             expect_equal(len(server.requests), 1, "the first Renewer's request")
             blocked = run_renewer(game, "blocked")
         finally:
@@ -249,9 +240,7 @@ def lock_one_folder_under_other_spellings(ctx):
     with server:
         holder = start_renewer(game, "holder")
         try:
-            deadline = time.time() + 30
-            while time.time() < deadline and not server.requests:
-                time.sleep(0.1)
+            wait_until(lambda: server.requests, 30, "the holder's request")
             expect_equal(len(server.requests), 1, "the holder's request")
             results = [Started(ctx, starter, game.root, "lock-spellings-%d" % i).finish()
                        for i, starter in enumerate(starters)]

@@ -3,8 +3,8 @@ import hashlib
 import os
 import shutil
 import subprocess
-import time
 
+from harness import wait_until
 from wine_env import WINE_OUTPUT_TIMEOUT, ConsoleTrace
 
 STANDIN_MARKER = b"\n#STANDIN-SCRIPT#\n"
@@ -31,6 +31,12 @@ def read_file(path):
         return None
     with open(path, "rb") as f:
         return f.read()
+
+
+def wait_until_gone(path, timeout=30, interval=0.2):
+    """Waits until the file at `path` is gone: Installer deletes the package
+    once it has run, after Renewer has ended."""
+    wait_until(lambda: not os.path.exists(path), timeout, os.path.basename(path) + " to be deleted", interval)
 
 
 class Context:
@@ -71,14 +77,16 @@ class FileLock:
     def __enter__(self):
         self.ctx.standin(self.locker, "lock %s %d" % (self.rel_path, self.ms))
         self.proc = self.ctx.wine.start([self.locker], cwd=self.folder)
-        log = self.locker + ".log"
-        deadline = time.time() + 15
-        while time.time() < deadline and not (os.path.exists(log) and b"lock" in open(log, "rb").read()):
-            time.sleep(0.1)
-        content = open(log, "rb").read() if os.path.exists(log) else b""
-        if b"locked\n" not in content:
+
+        def report():  # "locked" or "lock failed"
+            log = read_file(self.locker + ".log") or b""
+            return log if b"lock" in log else None
+        try:
+            if b"locked\n" not in wait_until(report, 15, "the locker's word on " + self.rel_path):
+                raise AssertionError("the locker could not hold " + self.rel_path)
+        except AssertionError:
             self.proc.wait(timeout=30)
-            raise AssertionError("the locker could not hold " + self.rel_path)
+            raise
         return self
 
     def __exit__(self, *exc):
@@ -101,17 +109,16 @@ def started_records(exe_path, expect=True, timeout=15.0, log_dir=None, wine=None
     start would have left its record. `log_dir` is where the stand-ins log
     when it is not beside them."""
     log = exe_path + ".log" if log_dir is None else os.path.join(log_dir, os.path.basename(exe_path) + ".log")
+
+    def whole_lines():  # the stand-in creates its log, then writes its line
+        data = read_file(log)
+        return data if data and data.endswith(b"\n") else None
     if expect:
-        deadline = time.time() + timeout
-        while time.time() < deadline and not os.path.exists(log):
-            time.sleep(0.1)
+        data = wait_until(whole_lines, timeout, "a start record in " + os.path.basename(log))
     else:
         wine.wait_until_ended(os.path.basename(exe_path))
-    if not os.path.exists(log):
-        return []
-    time.sleep(0.1)
-    with open(log, "rb") as f:
-        return [line.split("\t") for line in f.read().decode("utf-8").splitlines()]
+        data = read_file(log) or b""
+    return [line.split("\t") for line in data.decode("utf-8").splitlines()]
 
 
 def snapshot(root, skip=(".log", ".hold", ".release")):
@@ -166,6 +173,9 @@ class Game:
 
     def read(self, rel):
         return read_file(self.path(rel))
+
+    def wait_until_gone(self, rel, timeout=30):
+        wait_until_gone(self.path(rel), timeout)
 
     @property
     def trace_path(self):

@@ -7,6 +7,7 @@ import subprocess
 import time
 
 from game import FileLock, Game
+from harness import SkipCase
 from messages import CONFIG_FAILED, UPDATE_FAILED
 from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, VERSION_PATH, case, expect, expect_equal,
                            expect_failure, expect_nothing_lost, expect_reason, expect_updated,
@@ -14,10 +15,6 @@ from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, VERSION_P
 from scripted_server import ScriptedServer, ok
 
 SHA = hashlib.sha256(PACKAGE).hexdigest()
-
-
-class SkipCase(Exception):
-    """The case cannot run on this machine; the reason says why."""
 
 
 def integrity_record(extra):

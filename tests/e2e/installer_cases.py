@@ -1,9 +1,9 @@
 """End-to-end cases of Installer.exe under Wine, and the whole update cycle."""
 import os
 import shutil
-import time
 
 from game import FileLock, Game, started_records
+from harness import wait_until
 from renewer_cases import RECORD, VERSION_PATH, PACKAGE_PATH, case, expect, expect_equal
 from scripted_server import ScriptedServer, ok
 from wine_env import ConsoleTrace
@@ -114,10 +114,7 @@ def installer_goes_input_idle_at_once(ctx):
         def waited():  # the lines the starter wrote after its start record
             log = starter + ".log"
             return open(log, "rb").read().splitlines()[1:] if os.path.exists(log) else []
-        deadline = time.time() + 60
-        while time.time() < deadline and not waited():
-            time.sleep(0.1)
-        expect_equal(waited(), [b"idle"], "starter's wait")
+        expect_equal(wait_until(waited, 60, "the starter's word on its wait"), [b"idle"], "starter's wait")
         expect(os.path.exists(package), "the package ended before Installer was idle")
         expect_equal(len(started_records(package)), 1, "package starts")
     finally:
@@ -158,10 +155,7 @@ def full_update_cycle(ctx):
     with server:
         first = game.run()
         expect_equal(first.code, 0, "first run exit code")
-        deadline = time.time() + 30
-        while time.time() < deadline and game.read(PACKAGE_NAME) is not None:
-            time.sleep(0.2)
-        expect_equal(game.read(PACKAGE_NAME), None, "package left behind")
+        game.wait_until_gone(PACKAGE_NAME)
         expect_equal(game.read("Bin/installed.txt"), b"1.0.4", "package's work")
         expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.4", "version file")
 

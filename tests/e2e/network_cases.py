@@ -13,6 +13,7 @@ import time
 
 from concurrency_cases import start_renewer
 from game import Game
+from harness import wait_until
 from messages import BUILDING, CONFIG_FAILED, UPDATE_FAILED, VERIFYING
 from nginx_server import CuttingProxy, Nginx, free_port, wait_listening
 from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, VERSION_PATH, case, expect, expect_equal,
@@ -238,9 +239,8 @@ class FullListener:
                 return self
             expect(len(self.fillers) < 4, "the listener's queue does not fill: %r" % (listener_queue(self.port),))
             self.fillers.append(socket.create_connection(("127.0.0.1", self.port), timeout=10))
-            deadline = time.monotonic() + 5
-            while listener_queue(self.port)[0] == waiting and time.monotonic() < deadline:
-                time.sleep(0.01)
+            wait_until(lambda: listener_queue(self.port)[0] != waiting, 5, "the listener's queue to take a filler",
+                       interval=0.01)
 
     def __exit__(self, *exc):
         for sock in self.fillers + [self.sock]:

@@ -13,12 +13,13 @@ import socket
 import struct
 import subprocess
 import threading
-import time
 
+from harness import need_program, wait_until
 from scripted_server import listening_socket
 from tcp_table import wait_until_read
 
-NGINX = shutil.which("nginx") or "/usr/sbin/nginx"
+# Debian puts nginx in /usr/sbin, which a user's PATH may lack.
+NGINX_PATH = os.environ.get("PATH", "") + os.pathsep + "/usr/sbin"
 
 
 def free_port():
@@ -30,16 +31,15 @@ def free_port():
 
 
 def wait_listening(port, proc, what, log):
-    deadline = time.monotonic() + 15
-    while time.monotonic() < deadline:
+    def listening():
         if proc.poll() is not None:
             raise AssertionError("%s exited at once: %s" % (what, open(log).read() if os.path.exists(log) else ""))
         try:
             socket.create_connection(("127.0.0.1", port), timeout=0.5).close()
-            return
+            return True
         except OSError:
-            time.sleep(0.05)
-    raise AssertionError("%s did not listen within 15 s" % what)
+            return False
+    wait_until(listening, 15, "%s to listen on port %d" % (what, port), interval=0.05)
 
 
 class Nginx:
@@ -103,7 +103,8 @@ http {
         conf = os.path.join(self.dir, "nginx.conf")
         with open(conf, "w") as f:
             f.write(self._config())
-        self.proc = subprocess.Popen([NGINX, "-p", self.dir, "-c", conf], stdin=subprocess.DEVNULL,
+        nginx = need_program("nginx", NGINX_PATH)
+        self.proc = subprocess.Popen([nginx, "-p", self.dir, "-c", conf], stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=open(self.error_log + ".stderr", "wb"))
         wait_listening(self.port, self.proc, "nginx", self.error_log + ".stderr")
         return self

@@ -7,10 +7,10 @@ import os
 import shutil
 import socket
 import subprocess
-import time
 import zipfile
 
 from game import Game
+from harness import need_program
 from pe_resources import key_resource, version_info
 from renewer_cases import PACKAGE_PATH, RECORD, VERSION_PATH, case, expect, expect_equal
 from scripted_server import ScriptedServer, ok
@@ -134,10 +134,7 @@ def update_cycle(ctx, name, game_dir, record, what):
     with server:
         first = game.run()
         expect_equal(first.code, 0, what + ": first run exit code")
-        deadline = time.time() + 30
-        while time.time() < deadline and game.read("tempKestrova2013New.exe") is not None:
-            time.sleep(0.2)
-        expect_equal(game.read("tempKestrova2013New.exe"), None, what + ": package left behind")
+        game.wait_until_gone("tempKestrova2013New.exe")
         expect_equal(game.read("Bin/installed.txt"), b"1.0.4", what + ": package's work")
         expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.4", what + ": version file")
         second = game.run()
@@ -205,14 +202,15 @@ def code_signing_authority(folder):
 
 
 def osslsigncode(args):
-    done = subprocess.run(["osslsigncode"] + args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+    done = subprocess.run([need_program("osslsigncode")] + args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, timeout=120)
     return done.returncode, done.stdout.decode("utf-8", "replace")
 
 
 @release_case
 def release_authenticode_signed(ctx):
-    folder, programs = released(ctx, "release-signed")
+    folder, programs = released(ctx, "release-signed")  # a missing zip fails the case, never skips it
+    need_program("osslsigncode")  # release.py signs with it
     keys = openssl_keys(folder, "publisher")
     ca, cert, key = code_signing_authority(folder)
     stranger_ca, _, _ = code_signing_authority(ctx.fresh_dir("release-signed-stranger"))

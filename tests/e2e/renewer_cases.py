@@ -5,6 +5,7 @@ import subprocess
 import time
 
 from game import Game, RunResult, started_records
+from harness import wait_until
 from messages import BUILDING, BUSY, CLOSING, CONFIG_FAILED, DOWNLOADED, OPENING, UPDATE_FAILED, VERIFYING
 from scripted_server import NOT_FOUND, ScriptedServer, ok
 from wine_env import ConsoleTrace
@@ -398,10 +399,8 @@ def key_wait_holds_the_console(ctx):
     game = Game(ctx, "key-wait", port=None)
     proc = ctx.wine.start(["Renewer.exe"], cwd=game.root, stdin=subprocess.PIPE, trace_file=game.trace_path)
     try:
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and proc.poll() is None and b"Press any key" not in read_file(
-                game.trace_path):
-            time.sleep(0.1)
+        wait_until(lambda: proc.poll() is not None or b"Press any key" in read_file(game.trace_path), 60,
+                   "the pause prompt")
         prompted = ConsoleTrace(game.trace_path)
         expect(any("Press any key" in w for w in prompted.other_writes), "no pause prompt within 60 s")
         expect(proc.poll() is None, "Renewer ended without a key press")

@@ -30,6 +30,7 @@ import scanner_cases  # noqa: F401
 import sequence_cases  # noqa: F401
 import signing_cases  # noqa: F401
 from game import Context
+from harness import SkipCase
 from renewer_cases import CASES
 from wine_env import WineEnv
 
@@ -69,7 +70,7 @@ def main():
     began = time.monotonic()
     try:
         cases[args.name](ctx)
-    except hardening_cases.SkipCase as e:
+    except SkipCase as e:
         print("SKIPPED %s: %s" % (args.name, e))
         return SKIP_CODE
     except AssertionError as e:

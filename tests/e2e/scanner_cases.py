@@ -1,9 +1,9 @@
 """A player's PC as it is: security software that holds every new file in the
 game folder for a moment (a stand-in scanner under the same Wine)."""
 import os
-import time
 
 from game import started_records
+from harness import TimedOut, wait_until
 from installer_cases import PACKAGE_NAME, game_with_real_installer
 from messages import UPDATE_FAILED
 from renewer_cases import OLD_PACKAGE, PACKAGE_PATH, case, expect, expect_equal, expect_failure, expect_nothing_lost
@@ -21,12 +21,11 @@ class Scanner:
     def __enter__(self):
         open(self.exe + ".hold", "w").close()
         self.proc = self.ctx.wine.start([self.exe], cwd=os.path.dirname(self.exe))
-        deadline = time.time() + 30
-        while time.time() < deadline and b"scanning" not in self._log():
-            time.sleep(0.1)
-        if b"scanning" not in self._log():
+        try:
+            wait_until(lambda: b"scanning" in self._log(), 30, "the scanner to start")
+        except TimedOut:
             self.__exit__()
-            raise AssertionError("the scanner did not start")
+            raise
         return self
 
     def __exit__(self, *exc):
@@ -52,13 +51,6 @@ def scanned_game(ctx, name):
     return game, server
 
 
-def wait_until_gone(game, rel, seconds=30):
-    deadline = time.time() + seconds
-    while time.time() < deadline and game.read(rel) is not None:
-        time.sleep(0.2)
-    return game.read(rel) is None
-
-
 @case
 def scanner_holds_new_files(ctx):
     # Each hold of 1.5 s meets the rename of the download, the version file's
@@ -68,7 +60,7 @@ def scanner_holds_new_files(ctx):
         result = game.run()
         expect_equal(result.code, 0, "exit code")
         expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.4", "version file")
-        expect(wait_until_gone(game, PACKAGE_NAME), "Installer left the package behind")
+        game.wait_until_gone(PACKAGE_NAME)
         held = scanner.held()
     expect("tempKestrova2013New.exe.part" in held and PACKAGE_NAME in held, "files the scanner held: %r" % held)
     expect_equal(len(started_records(game.path(PACKAGE_NAME))), 1, "package starts")

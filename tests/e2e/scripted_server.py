@@ -15,13 +15,16 @@ list of steps for each request to that path in turn (the last one repeats):
                        (asked every 0.05 s, for at most 60 s)
 The connection is closed after the last step. Unknown paths get a 404.
 Every request's bytes are recorded, in arrival order, and when its head had
-arrived (time.monotonic(), in `request_times`).
+arrived (time.monotonic(), in `request_times`). A wait that runs out of time
+fails the case as the server closes (the script goes on meanwhile).
 """
+import errno
 import socket
 import struct
 import threading
 import time
 
+from harness import SkipCase, TimedOut, wait_until
 from tcp_table import wait_until_read
 
 
@@ -38,12 +41,18 @@ NOT_FOUND = [("send", b"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot f
 def listening_socket(port=0, host="127.0.0.1"):
     """A socket listening on `host`:`port` (0: any free port; an IPv6 host
     such as ::1 listens on IPv6 only) whose accept gives up every 0.2 s, so
-    an accept loop can see that it must stop."""
-    sock = socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET, socket.SOCK_STREAM)
-    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    if ":" in host:
-        sock.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
-    sock.bind((host, port))
+    an accept loop can see that it must stop. A machine without IPv6 skips
+    the case that asks for an IPv6 host."""
+    try:
+        sock = socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET, socket.SOCK_STREAM)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        if ":" in host:
+            sock.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+        sock.bind((host, port))
+    except OSError as e:
+        if ":" in host and e.errno in (errno.EAFNOSUPPORT, errno.EADDRNOTAVAIL):
+            raise SkipCase("no IPv6 here: cannot listen on %s (%s)" % (host, e.strerror))
+        raise
     sock.listen(8)
     sock.settimeout(0.2)
     return sock
@@ -60,6 +69,7 @@ class ScriptedServer:
         self.requests = []
         self.request_times = []
         self._served = {}  # path -> requests answered so far
+        self._timed_out = []  # the scripted waits that ran out of time, for the case
         self.host = host
         self._sock = listening_socket(port, host)
         self.port = self._sock.getsockname()[1]
@@ -80,6 +90,16 @@ class ScriptedServer:
             t.join(5)
         self._listening.wait(5)
         self._sock.close()
+        if self._timed_out and exc[0] is None:
+            raise AssertionError("the scripted server " + "; ".join(self._timed_out))
+
+    def _scripted_wait(self, condition, what):
+        """A script's wait, in a server thread, where a failure would reach
+        no case: a time-out is kept for __exit__, and the script goes on."""
+        try:
+            wait_until(condition, 60, what, interval=0.05)
+        except TimedOut as e:
+            self._timed_out.append(str(e))
 
     def requests_for(self, path):
         return [r for r in self.requests if r.split(b" ")[1:2] == [path.encode()]]
@@ -103,9 +123,7 @@ class ScriptedServer:
 
         def reopen():
             if callable(seconds):
-                deadline = time.monotonic() + 60
-                while not seconds() and time.monotonic() < deadline:
-                    time.sleep(0.05)
+                self._scripted_wait(seconds, "the moment to listen again on port %d" % self.port)
             else:
                 time.sleep(seconds)
             self._sock = listening_socket(self.port, self.host)
@@ -160,9 +178,7 @@ class ScriptedServer:
                     elif step[0] == "sleep":
                         time.sleep(step[1])
                     elif step[0] == "wait":
-                        deadline = time.monotonic() + 60
-                        while not step[1]() and time.monotonic() < deadline:
-                            time.sleep(0.05)
+                        self._scripted_wait(step[1], "the moment to go on answering " + path)
                     elif step[0] == "hang":
                         self._stop.wait(step[1])
                     elif step[0] == "refuse":

@@ -9,6 +9,7 @@ import shutil
 import subprocess
 
 from game import Game
+from harness import need_program
 from hardening_cases import ReadOnlyView
 from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal,
                            expect_nothing_lost, expect_updated)
@@ -189,8 +190,9 @@ def sequence_replayed_release_refused(ctx):
                                    ("without it", signed[:signed.index(b"remoteLatestLauncherSequence")], 1)):
         with open(os.path.join(folder, "statement.txt"), "wb") as f:
             f.write(text)
-        done = subprocess.run(["openssl", "dgst", "-sha256", "-verify", keys.public, "-signature", signature,
-                               "statement.txt"], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        done = subprocess.run([need_program("openssl"), "dgst", "-sha256", "-verify", keys.public, "-signature",
+                               signature, "statement.txt"], cwd=folder, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT)
         expect_equal(done.returncode, verdict, "statement %s: openssl dgst -verify (%s)"
                      % (variant, done.stdout.decode().strip()))
 

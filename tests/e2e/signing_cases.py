@@ -10,6 +10,7 @@ import struct
 import subprocess
 
 from game import Game
+from harness import need_program
 from messages import CONFIG_FAILED
 from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal, expect_failure,
                            expect_nothing_lost, expect_updated, request_bytes)
@@ -40,7 +41,7 @@ def tool(ctx, args, cwd, what):
 
 
 def openssl(args, cwd, data=None):
-    return subprocess.run(["openssl"] + list(args), cwd=cwd, input=data, stdout=subprocess.PIPE,
+    return subprocess.run([need_program("openssl")] + list(args), cwd=cwd, input=data, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, check=True, timeout=60).stdout
 
 
@@ -355,8 +356,9 @@ def tool_signatures_verify_with_openssl(ctx):
         for variant, text, verdict in (("statement", signed, 0), ("other statement", signed + b"x", 1)):
             with open(os.path.join(folder, "statement.txt"), "wb") as f:
                 f.write(text)
-            done = subprocess.run(["openssl", "dgst", "-sha256", "-verify", keys.public, "-signature", signature,
-                                   "statement.txt"], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            done = subprocess.run([need_program("openssl"), "dgst", "-sha256", "-verify", keys.public, "-signature",
+                                   signature, "statement.txt"], cwd=folder, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT)
             expect_equal(done.returncode, verdict, "%s, %s: openssl dgst -verify (%s)"
                          % (what, variant, done.stdout.decode().strip()))
     # OpenSSL's public key in the tool's verify, too.

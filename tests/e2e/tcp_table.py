@@ -13,7 +13,7 @@ the bytes sent but not acknowledged and rx_queue the bytes received but not
 read by the program; for a listener rx_queue is the accept queue's length
 and tx_queue its backlog.
 """
-import time
+from harness import TimedOut, wait_until
 
 ESTABLISHED = 0x01
 SYN_SENT = 0x02
@@ -49,15 +49,18 @@ def wait_until_read(conn, timeout=30.0):
     the program would see a different cut than the case scripts. Returns
     whether that point was reached within `timeout` seconds."""
     own_port, peer_port = conn.getsockname()[1], conn.getpeername()[1]
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+
+    def all_read():
         table = sockets()
         mine = [s for s in table if (s[0], s[1]) == (own_port, peer_port) and s[2] != TIME_WAIT]
         peer = [s for s in table if (s[0], s[1]) == (peer_port, own_port) and s[2] != TIME_WAIT]
-        if all(s[3] == 0 for s in mine) and all(s[4] == 0 for s in peer):
-            return True
-        time.sleep(0.02)
-    return False
+        return all(s[3] == 0 for s in mine) and all(s[4] == 0 for s in peer)
+    # Called from a server's thread, where a failure would reach no case:
+    # past the bound the reset goes out all the same, and the case sees it.
+    try:
+        return wait_until(all_read, timeout, "the peer to read every byte", interval=0.02)
+    except TimedOut:
+        return False
 
 
 def listener_queue(port):

@@ -12,6 +12,8 @@ import hashlib
 import os
 import subprocess
 
+from harness import need_program
+
 CA_CONFIG = """[ca]
 default_ca = test
 [test]
@@ -50,7 +52,8 @@ def _openssl(args, cwd, server_name="localhost"):
     # The configuration names the server through the environment; openssl
     # reads it on every command, whichever section is used.
     env = dict(os.environ, SERVER_NAME=server_name)
-    result = subprocess.run(["openssl"] + args, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    result = subprocess.run([need_program("openssl")] + args, cwd=cwd, env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT)
     if result.returncode != 0:
         raise AssertionError("openssl %s failed: %s" % (args[0], result.stdout.decode(errors="replace")))
 

@@ -8,8 +8,8 @@ import os
 import re
 import signal
 import subprocess
-import time
 
+from harness import wait_until
 from messages import PAUSE_PROMPTS
 
 WINE_OUTPUT_TIMEOUT = 90
@@ -147,11 +147,7 @@ class WineEnv:
 
     def wait_until_ended(self, exe_name, timeout=60.0):
         """Waits until no process of this prefix runs `exe_name`."""
-        deadline = time.monotonic() + timeout
-        while self.running(exe_name):
-            if time.monotonic() > deadline:
-                raise AssertionError("%s still runs after %d s" % (exe_name, timeout))
-            time.sleep(0.05)
+        wait_until(lambda: not self.running(exe_name), timeout, exe_name + " to end", interval=0.05)
 
     def run(self, args, cwd, lang="en_US.UTF-8", trace_file=None, timeout=WINE_OUTPUT_TIMEOUT, env=None):
         """Runs a Windows program to its end; returns its exit code."""
