@@ -6,13 +6,12 @@
 
 #include <string>
 
-void WriteDiagnosis(const std::string& stageText, const Failure& failure)
+void WriteDiagnosisLine(const std::string& line)
 {
-    const std::string line = std::string(kProgramName) + ": " + stageText + ": " + DescribeFailure(failure) + "\n";
-    OutputDebugStringA(line.c_str());
+    OutputDebugStringA((line + "\n").c_str());
 }
 
-void WriteDiagnosis(Stage stage, const Failure& failure)
+void WriteDiagnosis(const Failure& failure)
 {
-    WriteDiagnosis(std::string(StageName(stage)), failure);
+    WriteDiagnosisLine(DiagnosisLine(kProgramName, failure));
 }

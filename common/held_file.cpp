@@ -1,5 +1,6 @@
 #include "held_file.h"
 
+#include "diagnosis.h"
 #include "folder/file_hold.h"
 #include "program_name.h"
 #include "temporary_path.h"
@@ -45,7 +46,7 @@ bool WritesRefused(const char* file)
 
 }  // namespace
 
-Failure RunWhileHeld(Stage stage, const char* file, const std::function<Failure()>& operation)
+Failure RunWhileHeld(const char* file, const std::function<Failure()>& operation)
 {
     // The bound is of time passed, the failed tries included: a try can take
     // a while itself (under Wine a sharing violation is not reported at once).
@@ -56,11 +57,8 @@ Failure RunWhileHeld(Stage stage, const char* file, const std::function<Failure(
     for (;;) {
         const Failure failure = operation();
         if (!failure.failed()) {
-            if (waitedMs > 0) {
-                const std::string line = std::string(kProgramName) + ": " + StageName(stage) + ": waited " +
-                                         std::to_string(waitedMs) + " ms for " + file + "\n";
-                OutputDebugStringA(line.c_str());
-            }
+            if (waitedMs > 0)
+                WriteDiagnosisLine(WaitedLine(kProgramName, waitedMs, file));
             return failure;
         }
         const DWORD error = static_cast<DWORD>(failure.a);
@@ -81,9 +79,9 @@ Failure RunWhileHeld(Stage stage, const char* file, const std::function<Failure(
     }
 }
 
-Failure DeleteHeldFile(Stage stage, const char* file)
+Failure DeleteHeldFile(const char* file)
 {
-    return RunWhileHeld(stage, file, [file]() -> Failure {
+    return RunWhileHeld(file, [file]() -> Failure {
         if (DeleteFileA(file))
             return kSuccess;
         const DWORD error = GetLastError();

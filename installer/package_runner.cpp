@@ -47,7 +47,7 @@ Failure StartElevated(const std::wstring& commandLine, ScopedHandle& process)
 Failure CheckPackagePresent()
 {
     ScopedHandle package;
-    return RunWhileHeld(Stage::Package, kPackagePath, [&package] {
+    return RunWhileHeld(kPackagePath, [&package] {
         package.reset(CreateFileA(kPackagePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         return package.valid() ? kSuccess : FailedStartFailure(false, GetLastError());
@@ -68,7 +68,7 @@ Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
     PROCESS_INFORMATION started = {};
     // A scanner still reading the new package may make the start fail with
     // a sharing violation for a moment.
-    const Failure failure = RunWhileHeld(Stage::Package, kPackagePath, [&] {
+    const Failure failure = RunWhileHeld(kPackagePath, [&] {
         return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                               &started)
                    ? kSuccess
@@ -94,7 +94,7 @@ int RunPackage()
     ScopedHandle folderLock;
     Failure failure = LockFolderForInstaller(folderLock);
     if (failure.failed()) {
-        WriteDiagnosis(Stage::Lock, failure);
+        WriteDiagnosis(failure);
         return 1;
     }
     // The Renewer that started us waits for this signal, and the player for
@@ -109,7 +109,7 @@ int RunPackage()
     if (!failure.failed())
         failure = StartPackage(process, thread);
     if (failure.failed()) {
-        WriteDiagnosis(Stage::Package, failure);
+        WriteDiagnosis(failure);
         return 1;
     }
     // Only the package's own process is waited for; what it starts in its
@@ -119,6 +119,6 @@ int RunPackage()
     thread.reset();
     // A scanner that opens the package as its process ends would otherwise
     // leave it behind.
-    DeleteHeldFile(Stage::Package, kPackagePath);
+    DeleteHeldFile(kPackagePath);
     return 0;
 }

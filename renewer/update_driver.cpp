@@ -27,16 +27,17 @@
 
 namespace {
 
-void Diagnose(Stage stage, const Failure& failure)
+void Diagnose(const Failure& failure)
 {
-    WriteDiagnosis(stage, failure);
+    WriteDiagnosis(failure);
 }
 
 // Starts a program and lets it run on its own; a start that fails is
-// `failed`, with the Win32 error as its a. Not WinExec: once WinHTTP has loaded user32, WinExec waits
-// for the started program to go input-idle, which a launcher busy with its
-// own start-up, or a windowless one, takes long to do or never does (about
-// 30 s under Wine): the player would see Renewer linger.
+// `failed`, with the Win32 error as its a. Not WinExec: once WinHTTP has
+// loaded user32, WinExec waits for the started program to go input-idle,
+// which a launcher busy with its own start-up, or a windowless one, takes
+// long to do or never does (about 30 s under Wine): the player would see
+// Renewer linger.
 Failure StartProgram(const char* commandLine, Reason failed)
 {
     std::string line(commandLine);  // CreateProcessA may write into its command line
@@ -65,18 +66,70 @@ int FailWithMessage(const wchar_t* message)
     return 1;
 }
 
-int ReportConfigurationFailure(const Failure& failure, Stage stage = Stage::Config)
+int ReportConfigurationFailure(const Failure& failure)
 {
-    Diagnose(stage, failure);
+    Diagnose(failure);
     OpenConsole();
     return FailWithMessage(kConfigurationFailedMessage);
 }
 
+// config.dat, the record it names, and the record's signature: checked
+// before anything is decided on the record, the current path included.
+Failure FetchAcceptedRecord(RecordAddress& recordAddress, VersionInfo& remote)
+{
+    Failure failure = ReadRecordAddress(recordAddress);
+    if (!failure.failed())
+        failure = FetchVersionInfo(recordAddress, remote);
+    if (!failure.failed())
+        failure = AcceptSignedRelease(remote);
+    return failure;
+}
+
+// How deciding ended: an update is due, or the run is over with this exit code.
+struct Decision {
+    bool updateDue;
+    int exitCode;
+};
+
+// The launcher, the record, and whether the launcher is current: a current
+// one is started and the run ends there.
+Decision DecideOnUpdate(RecordAddress& recordAddress, VersionInfo& remote)
+{
+    if (IsLauncherRunning()) {
+        Diagnose(Fail(Reason::LauncherRunning));
+        OpenConsole();
+        return {false, FailWithMessage(kLauncherBusyMessage)};
+    }
+    const std::string localVersion = ReadLocalVersion();
+    const Failure failure = FetchAcceptedRecord(recordAddress, remote);
+    if (failure.failed())
+        return {false, ReportConfigurationFailure(failure)};
+    if (localVersion == remote.latestVersion && LauncherFilePresent()) {
+        // A launcher that fails to start is the launcher's matter: not reported.
+        StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
+        return {false, 0};
+    }
+    return {true, 0};
+}
+
+// Where the record's package is. A package URL that cannot be fetched is the
+// record's fault: nothing is asked for.
+Failure LocateRecordsPackage(const RecordAddress& recordAddress, const VersionInfo& remote,
+                             PackageLocation& location)
+{
+    if (remote.latestVersion[0] == '\0' && remote.remoteLatestLauncherUrl[0] == '\0')
+        return Fail(Reason::NothingToFetch);
+    const char* const packageUrl = remote.remoteLatestLauncherUrl;
+    return LocatePackage(recordAddress, packageUrl, std::strlen(packageUrl), location);
+}
+
 // Fetches the package from where the record says, checks it and gives it the
 // package's name; the progress line follows the scratch file.
-Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, const PackageLocation& location,
-                     ProgressDisplay& progress)
+Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, const PackageLocation& location)
 {
+    ConsoleWrite(kVerifyingMessage);
+    ConsoleWrite(kBuildingMessage);
+    ProgressDisplay progress;
     PackageFetch fetch;
     Failure failure = OpenPackageFetch(server, remote, location, fetch);
     if (!failure.failed())
@@ -86,6 +139,57 @@ Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, con
     if (failure.failed())
         progress.interrupt();
     return failure;
+}
+
+// Starts Installer with the package in place, records the new version and
+// waits until Installer holds the game folder.
+int HandOverToInstaller(const VersionInfo& remote)
+{
+    // Made before the start, so that Installer's signal cannot come too early.
+    const ScopedHandle handover(PrepareInstallerHandover());
+    // Recording the version for an update that never ran would make every
+    // later run start the old launcher as current.
+    Failure failure = StartProgram(kInstallerCommand, Reason::InstallerStartFailed);
+    MarkPhase("installer started");
+    if (failure.failed()) {
+        Diagnose(failure);
+        return FailWithMessage(kUpdateFailedMessage);
+    }
+
+    // The package is Installer's now; a version that cannot be recorded makes
+    // the next run fetch it again, which is safe, but the player must know.
+    // Recorded, and the console closed, while Installer is starting: the
+    // player waits for its start either way, and for these only when they
+    // come after it.
+    failure = WriteLocalVersion(remote.latestVersion);
+    MarkPhase("version written");
+    if (failure.failed()) {
+        Diagnose(failure);
+        const int exitCode = FailWithMessage(kUpdateFailedMessage);
+        AwaitInstallerHandover(handover);  // the folder must never be without a holder
+        return exitCode;
+    }
+    CloseConsole();
+    MarkPhase("console closed");
+    AwaitInstallerHandover(handover);
+    MarkPhase("handed over");
+    return 0;
+}
+
+// The update itself, on the console: the package fetched and checked, then
+// Installer's turn.
+int UpdateAndHandOver(const RecordAddress& recordAddress, const VersionInfo& remote)
+{
+    OpenConsole();
+    PackageLocation location;
+    Failure failure = LocateRecordsPackage(recordAddress, remote, location);
+    if (!failure.failed())
+        failure = FetchPackage(recordAddress.server, remote, location);
+    if (failure.failed()) {
+        Diagnose(failure);
+        return FailWithMessage(kUpdateFailedMessage);
+    }
+    return HandOverToInstaller(remote);
 }
 
 }  // namespace
@@ -100,89 +204,15 @@ int RunUpdate()
     ScopedHandle folderLock;
     const Failure busy = LockFolderForRenewer(folderLock);
     if (busy.failed()) {
-        Diagnose(Stage::Lock, busy);
+        Diagnose(busy);
         return 1;
     }
 
+    RecordAddress recordAddress;
     VersionInfo remote;
     ClearVersionInfo(remote);
-
-    if (IsLauncherRunning()) {
-        Diagnose(Stage::Launcher, Fail(Reason::LauncherRunning));
-        OpenConsole();
-        return FailWithMessage(kLauncherBusyMessage);
-    }
-
-    const std::string localVersion = ReadLocalVersion();
-    RecordAddress recordAddress;
-    Failure failure = ReadRecordAddress(recordAddress);
-    if (failure.failed())
-        return ReportConfigurationFailure(failure);
-    failure = FetchVersionInfo(recordAddress, remote);
-    if (failure.failed())
-        return ReportConfigurationFailure(failure);
-    // Before anything is decided on it, the current path included.
-    failure = AcceptSignedRelease(remote);
-    if (failure.failed())
-        return ReportConfigurationFailure(failure, Stage::Signature);
-
-    if (localVersion == remote.latestVersion && LauncherFilePresent()) {
-        // A launcher that fails to start is the launcher's matter: not reported.
-        StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
-        return 0;
-    }
-
-    OpenConsole();
-    if (remote.latestVersion[0] == '\0' && remote.remoteLatestLauncherUrl[0] == '\0') {
-        Diagnose(Stage::Record, Fail(Reason::NothingToFetch));
-        return FailWithMessage(kUpdateFailedMessage);
-    }
-
-    // A package URL that cannot be fetched is the record's fault: nothing is asked for.
-    PackageLocation location;
-    const char* const packageUrl = remote.remoteLatestLauncherUrl;
-    failure = LocatePackage(recordAddress, packageUrl, std::strlen(packageUrl), location);
-    if (failure.failed()) {
-        Diagnose(Stage::Record, failure);
-        return FailWithMessage(kUpdateFailedMessage);
-    }
-
-    ConsoleWrite(kVerifyingMessage);
-    ConsoleWrite(kBuildingMessage);
-    ProgressDisplay progress;
-    failure = FetchPackage(recordAddress.server, remote, location, progress);
-    if (failure.failed()) {
-        Diagnose(Stage::Package, failure);
-        return FailWithMessage(kUpdateFailedMessage);
-    }
-
-    // Made before the start, so that Installer's signal cannot come too early.
-    const ScopedHandle handover(PrepareInstallerHandover());
-    // Recording the version for an update that never ran would make every
-    // later run start the old launcher as current.
-    failure = StartProgram(kInstallerCommand, Reason::InstallerStartFailed);
-    MarkPhase("installer started");
-    if (failure.failed()) {
-        Diagnose(Stage::Installer, failure);
-        return FailWithMessage(kUpdateFailedMessage);
-    }
-
-    // The package is Installer's now; a version that cannot be recorded makes
-    // the next run fetch it again, which is safe, but the player must know.
-    // Recorded, and the console closed, while Installer is starting: the
-    // player waits for its start either way, and for these only when they
-    // come after it.
-    failure = WriteLocalVersion(remote.latestVersion);
-    MarkPhase("version written");
-    if (failure.failed()) {
-        Diagnose(Stage::Version, failure);
-        const int exitCode = FailWithMessage(kUpdateFailedMessage);
-        AwaitInstallerHandover(handover);  // the folder must never be without a holder
-        return exitCode;
-    }
-    CloseConsole();
-    MarkPhase("console closed");
-    AwaitInstallerHandover(handover);
-    MarkPhase("handed over");
-    return 0;
+    const Decision decision = DecideOnUpdate(recordAddress, remote);
+    if (!decision.updateDue)
+        return decision.exitCode;
+    return UpdateAndHandOver(recordAddress, remote);
 }

@@ -27,9 +27,7 @@ Failure ReadRecordAddress(RecordAddress& address)
 Failure WriteLocalVersion(const std::string& version)
 {
     const std::string text = EncodeTextMode(version);
-    if (RunWhileHeld(Stage::Version, kLocalVersionPath, [&text] {
-            return WriteSmallFile(kLocalVersionPath, text);
-        }).failed())
+    if (RunWhileHeld(kLocalVersionPath, [&text] { return WriteSmallFile(kLocalVersionPath, text); }).failed())
         return Fail(Reason::VersionWriteFailed);
     return kSuccess;
 }

@@ -9,7 +9,7 @@
 // place that reports it; the player still sees only the few console
 // messages, but a publisher reading the debug output (DebugView on Windows,
 // WINEDEBUG=+debugstr under Wine) learns the cause and its numbers.
-#define RENEWER_REASON_ENUM(name, stableName, group, numbers) name,
+#define RENEWER_REASON_ENUM(name, stableName, group, numbers, explanation) name,
 enum class Reason { RENEWER_REASONS(RENEWER_REASON_ENUM) };
 #undef RENEWER_REASON_ENUM
 
@@ -44,7 +44,8 @@ constexpr Failure kSuccess = {};
 
 // A short stable name for the reason, such as "http-status"; tests match it.
 const char* ReasonName(Reason reason);
-// The stage of the work the reason belongs to, and that group's word.
+// The stage of the work the reason belongs to, and that group's word: the
+// word a diagnosis line names the stage by.
 ReasonGroup GroupOf(Reason reason);
 const char* GroupName(ReasonGroup group);
 // What the reason's numbers a and b mean; empty when it carries none.
@@ -52,13 +53,14 @@ const char* ReasonNumbers(Reason reason);
 
 // How many reasons there are, None included, for tables that list them all.
 constexpr size_t kReasonCount = 0
-#define RENEWER_REASON_COUNT(name, stableName, group, numbers) +1
+#define RENEWER_REASON_COUNT(name, stableName, group, numbers, explanation) +1
     RENEWER_REASONS(RENEWER_REASON_COUNT)
 #undef RENEWER_REASON_COUNT
     ;
 
-// The English of the failure alone, with its numbers but without its name;
-// DescribeFailure follows the name with it, and tests compare it.
+// The English of the failure alone: its row's explanation with the numbers
+// filled in, without its name. DescribeFailure follows the name with it, and
+// tests compare it.
 std::string ExplainFailure(const Failure& failure);
 
 // One line of plain English, ASCII only, no line end: the reason's name,

@@ -1,5 +1,7 @@
 #include "folder/folder_object_name.h"
 
+#include "text/hex.h"
+
 #include <cstdint>
 
 namespace {
@@ -41,10 +43,10 @@ uint64_t FoldedPathDigest(const std::u16string& path)
 
 std::string FolderObjectName(FolderObject object, const std::u16string& folderPath)
 {
-    static const char kHexDigits[] = "0123456789abcdef";
+    // The digest's 16 digits, its highest first.
     const uint64_t digest = FoldedPathDigest(folderPath);
-    std::string hex(16, '0');
-    for (int i = 0; i < 16; ++i)
-        hex[static_cast<size_t>(i)] = kHexDigits[(digest >> (60 - 4 * i)) & 0xF];
-    return std::string("Local\\KestrovaRenewer.") + ObjectKind(object) + "." + hex;
+    unsigned char bytes[8];
+    for (size_t i = 0; i < sizeof bytes; ++i)
+        bytes[i] = static_cast<unsigned char>(digest >> (56 - 8 * i));
+    return std::string("Local\\KestrovaRenewer.") + ObjectKind(object) + "." + HexLower(bytes, sizeof bytes);
 }

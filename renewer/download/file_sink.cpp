@@ -30,7 +30,7 @@ FileSink::~FileSink()
     hasher_.stop();
     file_.reset();
     if (exists_ && !committed_ && !keepOnFailure_)
-        DeleteHeldFile(Stage::Package, path_.c_str());
+        DeleteHeldFile(path_.c_str());
 }
 
 Failure FileSink::openFile(DWORD disposition)
@@ -45,8 +45,7 @@ Failure FileSink::openFile(DWORD disposition)
 Failure FileSink::openForAppend(uint64_t length)
 {
     if (!file_.valid()) {
-        const Failure opened =
-            RunWhileHeld(Stage::Package, path_.c_str(), [this] { return openFile(OPEN_EXISTING); });
+        const Failure opened = RunWhileHeld(path_.c_str(), [this] { return openFile(OPEN_EXISTING); });
         if (opened.failed())
             return opened;
     }
@@ -114,7 +113,7 @@ Failure FileSink::makeAnew()
     ClearReadOnly(path_.c_str());
     // A scanner holding the earlier scratch file blocks the delete, or
     // leaves it pending so that the create is denied: both pass.
-    const Failure created = RunWhileHeld(Stage::Package, path_.c_str(), [this] {
+    const Failure created = RunWhileHeld(path_.c_str(), [this] {
         if (!DeleteFileA(path_.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
             return LastErrorFailure(Reason::ScratchFileFailed);
         return openFile(CREATE_NEW);
@@ -162,7 +161,7 @@ Failure FileSink::commitTo(const char* finalPath)
     ClearReadOnly(finalPath);
     // Held, the new file cannot be renamed (error 32), and the earlier
     // package cannot be replaced (error 5): both are waited out.
-    const Failure renamed = RunWhileHeld(Stage::Package, finalPath, [this, finalPath] {
+    const Failure renamed = RunWhileHeld(finalPath, [this, finalPath] {
         if (!MoveFileExA(path_.c_str(), finalPath, MOVEFILE_REPLACE_EXISTING))
             return LastErrorFailure(Reason::PackageRenameFailed);
         return kSuccess;
@@ -179,7 +178,7 @@ void FileSink::discard()
     hasher_.stop();
     file_.reset();
     if (exists_)
-        DeleteHeldFile(Stage::Package, path_.c_str());
+        DeleteHeldFile(path_.c_str());
     exists_ = false;
     size_ = 0;
     resumed_ = false;

@@ -23,13 +23,13 @@ uint64_t FileLength(const char* path)
 
 void RemoveNote()
 {
-    DeleteHeldFile(Stage::Package, kPackageNotePath);
+    DeleteHeldFile(kPackageNotePath);
 }
 
 void RemoveLeftovers()
 {
     SetFileAttributesA(kPackageScratchPath, FILE_ATTRIBUTE_NORMAL);
-    DeleteHeldFile(Stage::Package, kPackageScratchPath);
+    DeleteHeldFile(kPackageScratchPath);
     RemoveNote();
 }
 
@@ -51,8 +51,7 @@ uint64_t KeptBytes(const PackageCheck& check)
 Failure WriteNote(const PackageCheck& check)
 {
     const std::string note = FormatPartialNote(NoteFor(check));
-    return RunWhileHeld(Stage::Package, kPackageNotePath,
-                        [&note] { return WriteSmallFile(kPackageNotePath, note); });
+    return RunWhileHeld(kPackageNotePath, [&note] { return WriteSmallFile(kPackageNotePath, note); });
 }
 
 // The checks the record names, made on the finished scratch file.
@@ -121,7 +120,7 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
     if (failure.failed())
         return failure;
 
-    failure = FetchWithRetries(Stage::Package, [&](const FetchRequest& request) {
+    failure = FetchWithRetries([&](const FetchRequest& request) {
         return FetchAndCheck(request, sink, resumable, fetch, check);
     });
     if (failure.failed()) {

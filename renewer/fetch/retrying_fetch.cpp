@@ -1,6 +1,7 @@
 #include "fetch/retrying_fetch.h"
 
 #include "diagnosis.h"
+#include "program_name.h"
 
 #include <windows.h>
 
@@ -18,7 +19,7 @@ uint64_t SeedForPauses()
 
 }  // namespace
 
-Failure FetchWithRetries(Stage stage, const std::function<RequestOutcome(const FetchRequest& request)>& request)
+Failure FetchWithRetries(const std::function<RequestOutcome(const FetchRequest& request)>& request)
 {
     uint64_t randomState = SeedForPauses();
     FetchRequest asked = kFirstRequest;
@@ -32,9 +33,9 @@ Failure FetchWithRetries(Stage stage, const std::function<RequestOutcome(const F
         if (!decision.again)
             return outcome.failure;
         if (decision.note == RetryNote::Attempt)
-            WriteDiagnosis(AttemptStage(stage, decision.next.attempt), outcome.failure);
+            WriteDiagnosisLine(AttemptLine(kProgramName, decision.next.attempt, outcome.failure));
         else if (decision.note == RetryNote::Pieced)
-            WriteDiagnosis(PiecedStage(stage), outcome.failure);
+            WriteDiagnosisLine(PiecedLine(kProgramName, outcome.failure));
         asked = decision.next;
     }
 }

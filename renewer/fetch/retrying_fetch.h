@@ -1,5 +1,4 @@
 #pragma once
-#include "diagnosis/diagnosis_stage.h"
 #include "diagnosis/failure.h"
 #include "http/retry_policy.h"
 
@@ -10,6 +9,6 @@
 // (see DecideRetry: a refused range, a pieced body that failed its check,
 // 1, 2 and 4 s with jitter or what a busy server asks for between
 // attempts). Each request that is followed by another for a failure leaves
-// a diagnosis line "<stage> attempt N" or "<stage> pieced". Returns the last
-// request's result.
-Failure FetchWithRetries(Stage stage, const std::function<RequestOutcome(const FetchRequest& request)>& request);
+// a diagnosis line "<group> attempt N" or "<group> pieced", the group of its
+// failure's reason. Returns the last request's result.
+Failure FetchWithRetries(const std::function<RequestOutcome(const FetchRequest& request)>& request);

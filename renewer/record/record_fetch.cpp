@@ -13,7 +13,7 @@ Failure FetchRecordBody(const RecordAddress& address, MemorySink& record)
 {
     if (!address.isUrl) {
         const HttpTarget target = {address.server.host, address.server.port, kVersionRecordRequestPath};
-        return FetchWithRetries(Stage::Config, [&](const FetchRequest&) {
+        return FetchWithRetries([&](const FetchRequest&) {
             return RequestOutcome{FetchBody(target, kRecordFetchLimits, kNothingExpected, 0, record)};
         });
     }
@@ -21,7 +21,7 @@ Failure FetchRecordBody(const RecordAddress& address, MemorySink& record)
     const Failure failure = OpenWinHttpSession(ProxyLookup::Automatic, kRecordFetchLimits, session);
     if (failure.failed())
         return failure;
-    return FetchWithRetries(Stage::Config, [&](const FetchRequest&) {
+    return FetchWithRetries([&](const FetchRequest&) {
         return RequestOutcome{FetchUrlBody(session, address.url, kRecordFetchLimits, kNothingExpected, 0, record)};
     });
 }

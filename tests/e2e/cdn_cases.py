@@ -113,7 +113,7 @@ def absolute_urls_redirected(ctx):
             if reason is None:
                 expect_updated(game, None, result, b"1.0.4", what)
             else:
-                expect_refused(game, result, what, "package", reason)
+                expect_refused(game, result, what, "reply", reason)
             expect_equal(server.paths[1:], paths, what + ": record server's other requests")
             expect_equal(served(nginx)[before:], package_requests, what + ": https requests")
 
@@ -125,7 +125,7 @@ def certificates_refused(ctx):
             url = "https://localhost:%d%s" % (port, PACKAGE_PATH)
             game, server, result = update_from(ctx, "certificate", url, earlier_package=True)
             # Refused in the handshake: never retried, nothing asked for.
-            expect_refused(game, result, name, "package", "certificate-rejected")
+            expect_refused(game, result, name, "connection", "certificate-rejected")
         expect_equal(served(nginx), [], "requests")
 
 
@@ -172,7 +172,7 @@ def https_reset_resumes_with_a_range(ctx):
         if signed:
             expect("remoteLatestLauncherSignature=" in record.decode() and url in record.decode(),
                    what + ": %r" % record)
-        expect_updated(game, None, result, b"1.0.4", what, diagnoses=["package attempt 1"])
+        expect_updated(game, None, result, b"1.0.4", what, diagnoses=["reply attempt 1"])
         expect_equal(result.trace.diagnoses[0].split(": ")[2], "winhttp-receive-failed",
                      what + ": first attempt's reason")
         requests = served(nginx)
@@ -191,8 +191,8 @@ def busy_server_through_winhttp(ctx):
     routes = {PACKAGE_PATH: Replies([busy, ok(PACKAGE)])}
     game, server, result = update_from(ctx, "winhttp-busy", "http://127.0.0.1:RECORD_PORT" + PACKAGE_PATH,
                                        routes=routes)
-    expect_updated(game, None, result, b"1.0.4", "busy through WinHTTP", diagnoses=["package attempt 1"])
+    expect_updated(game, None, result, b"1.0.4", "busy through WinHTTP", diagnoses=["reply attempt 1"])
     expect_equal(server.paths, [VERSION_PATH, PACKAGE_PATH, PACKAGE_PATH], "requests")
     expect(result.trace.diagnoses[0].startswith(
-        "renewer: package attempt 1: server-busy: the server is busy (status 503) and asks for a pause of 1000 ms"),
+        "renewer: reply attempt 1: server-busy: the server is busy (status 503) and asks for a pause of 1000 ms"),
         "diagnosis %r" % result.trace.diagnoses)

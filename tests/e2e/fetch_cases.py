@@ -34,8 +34,9 @@ def fetch(ctx, name, steps, cap=1 << 32, idle_ms=IDLE_MS, existing=None, reason=
         elapsed = time.monotonic() - began
     content = open(target, "rb").read() if os.path.exists(target) else None
     expect(not os.path.exists(target + ".part"), name + ": scratch file left")
+    # Every reason these cases set up is the server's reply's.
     diagnosis = ConsoleTrace(trace).last_diagnosis("fetch_tool")
-    expect_equal(diagnosis, ("fetch_tool", "fetch", reason) if reason else None, name + ": diagnosis")
+    expect_equal(diagnosis, ("fetch_tool", "reply", reason) if reason else None, name + ": diagnosis")
     return code, content, elapsed
 
 

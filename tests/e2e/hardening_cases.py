@@ -46,31 +46,34 @@ def integrity_refuses_other_packages(ctx):
     # Notes above the package keys, past the first 1024 bytes and behind a
     # NUL, must not switch the checks off.
     notes = b"# changelog\n" + b"\0" + b"- fixed things\n" * 80
-    # (what, record lines, package reply, whether the package is requested at all, reason)
+    # (what, record lines, package reply, whether the package is requested at all, group, reason)
     cases = [
-        ("wrong hash", "remoteLatestLauncherSha256=%s\n" % wrong_sha, ok(PACKAGE), True, "package-hash-mismatch"),
+        ("wrong hash", "remoteLatestLauncherSha256=%s\n" % wrong_sha, ok(PACKAGE), True,
+         "package", "package-hash-mismatch"),
         ("size one short", "remoteLatestLauncherSize=%d\n" % (len(PACKAGE) - 1), ok(PACKAGE), True,
-         "length-disagrees"),
+         "reply", "length-disagrees"),
         ("size one short, no Content-Length", "remoteLatestLauncherSize=%d\n" % (len(PACKAGE) - 1),
-         ok(PACKAGE, content_length=False), True, "body-past-named-size"),
+         ok(PACKAGE, content_length=False), True, "reply", "body-past-named-size"),
         ("size one over, no Content-Length", "remoteLatestLauncherSize=%d\n" % (len(PACKAGE) + 1),
-         ok(PACKAGE, content_length=False), True, "closed-short"),
+         ok(PACKAGE, content_length=False), True, "reply", "closed-short"),
         ("right size, wrong hash", "remoteLatestLauncherSize=%d\nremoteLatestLauncherSha256=%s\n"
-         % (len(PACKAGE), wrong_sha), ok(PACKAGE), True, "package-hash-mismatch"),
-        ("malformed size", "remoteLatestLauncherSize=300k\n", ok(PACKAGE), False, "package-key-malformed"),
+         % (len(PACKAGE), wrong_sha), ok(PACKAGE), True, "package", "package-hash-mismatch"),
+        ("malformed size", "remoteLatestLauncherSize=300k\n", ok(PACKAGE), False, "record", "package-key-malformed"),
         ("hash of 63 digits", "remoteLatestLauncherSha256=%s\n" % SHA[:63], ok(PACKAGE), False,
-         "package-key-malformed"),
+         "record", "package-key-malformed"),
         ("hash with a non-hex digit", "remoteLatestLauncherSha256=%s\n" % (SHA[:63] + "g"), ok(PACKAGE), False,
-         "package-key-malformed"),
-        ("hash key without value", "remoteLatestLauncherSha256=\n", ok(PACKAGE), False, "package-key-malformed"),
+         "record", "package-key-malformed"),
+        ("hash key without value", "remoteLatestLauncherSha256=\n", ok(PACKAGE), False,
+         "record", "package-key-malformed"),
         ("keys after 1,100 bytes of notes", notes.decode("latin-1") + "remoteLatestLauncherSize=%d\n"
-         "remoteLatestLauncherSha256=%s\n" % (len(PACKAGE), SHA), ok(PACKAGE[:1000]), True, "length-disagrees"),
+         "remoteLatestLauncherSha256=%s\n" % (len(PACKAGE), SHA), ok(PACKAGE[:1000]), True,
+         "reply", "length-disagrees"),
         ("wrong hash after the notes", notes.decode("latin-1") + "remoteLatestLauncherSha256=%s\n" % wrong_sha,
-         ok(PACKAGE), True, "package-hash-mismatch"),
+         ok(PACKAGE), True, "package", "package-hash-mismatch"),
     ]
-    for what, extra, reply, requested, reason in cases:
+    for what, extra, reply, requested, stage, reason in cases:
         record = RECORD + extra.encode("latin-1")
-        game, server = failed_update_over_earlier_package(ctx, "integrity-bad", record, reply, what, reason)
+        game, server = failed_update_over_earlier_package(ctx, "integrity-bad", record, reply, what, stage, reason)
         # A body that ended short is tried again, from zero: without a hash
         # nothing proves two pieces belong together.
         asked = 4 if reason == "closed-short" else 1 if requested else 0
@@ -87,7 +90,7 @@ def hostile_host_does_not_resolve(ctx):
     game.write("Bin/config.dat", b"no-such-host.invalid\n80\n")
     began = time.monotonic()
     result = game.run()
-    expect_failure(game, result, CONFIG_FAILED, "unresolvable host", "config", "host-not-found")
+    expect_failure(game, result, CONFIG_FAILED, "unresolvable host", "connection", "host-not-found")
     expect(time.monotonic() - began < 60, "the lookup did not end")
 
 
@@ -206,7 +209,7 @@ def disk_version_file_cannot_be_written(ctx):
     with FileLock(ctx, game.root, "Bin\\launcherVersion.txt"), server:
         result = game.run()
     # Installer already has the package; the next run fetches it again.
-    expect_failure(game, result, UPDATE_FAILED, "version file not writable", "version", "version-write-failed")
+    expect_failure(game, result, UPDATE_FAILED, "version file not writable", "after-download", "version-write-failed")
     expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", "version file")
     expect_equal(len(game.installer_starts()), 1, "Installer starts")
 

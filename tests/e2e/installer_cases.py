@@ -27,10 +27,10 @@ def installer_folder(ctx, name, package_script=None, package_bytes=None):
 
 def run_installer(ctx, root, cwd=None, args=(), reason=None):
     """Runs Installer; returns its exit code. `reason` is the failure it must
-    report, None when it must report none."""
+    report (one of the installer group's), None when it must report none."""
     trace = root + ".trace"
     code = ctx.wine.run([os.path.join(root, "Bin", "Installer.exe")] + list(args), cwd=cwd or root, trace_file=trace)
-    expected = ("installer", "package", reason) if reason else None
+    expected = ("installer", "installer", reason) if reason else None
     expect_equal(ConsoleTrace(trace).last_diagnosis("installer"), expected, "Installer's diagnosis")
     return code
 

@@ -61,11 +61,11 @@ def reset_without_length(ctx):
     with server:
         result = game.run()
     expect_updated(game, server, result, b"1.0.4", "recovered", package_requests=[request_bytes(PACKAGE_PATH)] * 2,
-                   diagnoses=["package attempt 1"])
+                   diagnoses=["reply attempt 1"])
     # Every attempt reset: the update fails, and nothing truncated is installed.
     game, server = failed_update_over_earlier_package(ctx, "reset-no-length-always", RECORD,
                                                       Replies([reset_after(200000, False)]), "always reset",
-                                                      "connection-reset")
+                                                      "reply", "connection-reset")
     expect_equal(server.requests, [request_bytes(VERSION_PATH)] + [request_bytes(PACKAGE_PATH)] * 4, "requests")
     expect_nothing_lost(game, "always reset")
 
@@ -93,7 +93,7 @@ def nginx_resumes_after_a_reset(ctx):
         game = Game(ctx, "nginx-resume", port=proxy.port)
         result = game.run()
         sent = proxy.body_sent[1]
-    expect_updated(game, None, result, b"1.0.4", "resumed", diagnoses=["package attempt 1"])
+    expect_updated(game, None, result, b"1.0.4", "resumed", diagnoses=["reply attempt 1"])
     expect_equal(sent, HALF, "body bytes before the reset")
     expect_equal(package_log(nginx), [("-", "200"), ("bytes=%d-" % HALF, "206")], "package requests")
     # The line goes on from the kept bytes: it never falls back.
@@ -111,7 +111,7 @@ def nginx_every_attempt_fails_then_next_run_resumes(ctx):
         with CuttingProxy(nginx.port, [None] + [50000] * 4) as proxy:
             game.write("Bin/config.dat", b"127.0.0.1\n%d\n" % proxy.port)
             result = game.run()
-        expect_failure(game, result, UPDATE_FAILED, "every attempt", "package", "connection-reset")
+        expect_failure(game, result, UPDATE_FAILED, "every attempt", "reply", "connection-reset")
         expect_equal(package_log(nginx), [("-", "200"), ("bytes=50000-", "206"), ("bytes=100000-", "206"),
                                           ("bytes=150000-", "206")], "first run's package requests")
         expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", "version file")
@@ -210,14 +210,14 @@ def refused_connection_comes_back(ctx):
     # refused: the second, after a pause of at least 1 s, is accepted.
     def first_refused():
         with open(game.trace_path, "rb") as f:
-            return b"renewer: package attempt 1: connect-failed:" in f.read()
+            return b"renewer: connection attempt 1: connect-failed:" in f.read()
     record_reply = [("refuse", first_refused)] + ok(RECORD)
     server = ScriptedServer({VERSION_PATH: record_reply, PACKAGE_PATH: ok(PACKAGE)})
     game = Game(ctx, "refused-comes-back", port=server.port)
     with server:
         result = game.run()
-    expect_updated(game, server, result, b"1.0.4", "comes back", diagnoses=["package attempt 1"])
-    expect(result.trace.diagnoses[0].startswith("renewer: package attempt 1: connect-failed:"),
+    expect_updated(game, server, result, b"1.0.4", "comes back", diagnoses=["connection attempt 1"])
+    expect(result.trace.diagnoses[0].startswith("renewer: connection attempt 1: connect-failed:"),
            "diagnosis %r" % result.trace.diagnoses)
 
 
@@ -282,11 +282,12 @@ def record_connect_bound_on_a_full_listener(ctx):
         game = Game(ctx, "connect-bound", port=listener.port)
         # 4 x 15 s and pauses of at most 10.5 s: a hang check, with room.
         result = game.run(timeout=200)
-    expect_failure(game, result, CONFIG_FAILED, "connect bound", "config", "connect-timed-out")
+    expect_failure(game, result, CONFIG_FAILED, "connect bound", "connection", "connect-timed-out")
     expect_equal(result.trace.writes, [CONFIG_FAILED], "console text")
     renewer = [d.split(": ", 3) for d in result.trace.diagnoses if d.startswith("renewer: ")]
     expect_equal([d[1:3] for d in renewer],
-                 [["config attempt %d" % n, "connect-timed-out"] for n in (1, 2, 3)] + [["config", "connect-timed-out"]],
+                 [["connection attempt %d" % n, "connect-timed-out"] for n in (1, 2, 3)] +
+                 [["connection", "connect-timed-out"]],
                  "diagnoses")
     waited = [re.fullmatch(r"no connection within (\d+) ms", d[3]) for d in renewer]
     expect(all(waited), "diagnoses %r" % renewer)
@@ -309,7 +310,7 @@ def record_retried_after_a_dropped_connection(ctx):
     expect_equal(result.trace.console_opened, 0, "consoles opened")
     expect_equal(server.requests, [request_bytes(VERSION_PATH)] * 2, "requests")
     expect_equal([d.split(": ")[:3] for d in result.trace.diagnoses],
-                 [["renewer", "config attempt 1", "closed-before-head"]], "diagnoses")
+                 [["renewer", "reply attempt 1", "closed-before-head"]], "diagnoses")
     expect_equal(len(game.launcher_starts()), 1, "launcher starts")
 
 
@@ -331,11 +332,11 @@ def trickles_end_at_the_deadlines(ctx):
     record_head = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(RECORD)
     rows = [
         # (what, routes, message, stage, reason, requests)
-        ("record head", {VERSION_PATH: never_ending_head}, CONFIG_FAILED, "config", "head-too-slow",
+        ("record head", {VERSION_PATH: never_ending_head}, CONFIG_FAILED, "reply", "head-too-slow",
          [request_bytes(VERSION_PATH)] * 4),
         ("record body", {VERSION_PATH: [("send", record_head)] + one_byte_every(RECORD, 10)}, CONFIG_FAILED,
-         "config", "record-too-slow", [request_bytes(VERSION_PATH)] * 4),
-        ("package head", {VERSION_PATH: ok(RECORD), PACKAGE_PATH: never_ending_head}, UPDATE_FAILED, "package",
+         "reply", "record-too-slow", [request_bytes(VERSION_PATH)] * 4),
+        ("package head", {VERSION_PATH: ok(RECORD), PACKAGE_PATH: never_ending_head}, UPDATE_FAILED, "reply",
          "head-too-slow", [request_bytes(VERSION_PATH)] + [request_bytes(PACKAGE_PATH)] * 4),
     ]
     servers = [ScriptedServer(routes) for _, routes, _, _, _, _ in rows]
@@ -363,7 +364,7 @@ def trickles_end_at_the_deadlines(ctx):
         expect_equal([d.split(": ")[1:3] for d in result.trace.diagnoses],
                      [[stage + " attempt %d" % n, reason] for n in (1, 2, 3)] +
                      [[stage, reason]], what + ": diagnoses")
-        if stage == "package":
+        if message == UPDATE_FAILED:
             expect_equal(result.trace.writes[:2], [VERIFYING, BUILDING], what + ": waiting lines")
         else:
             expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
@@ -387,17 +388,17 @@ def busy_servers_are_waited_for(ctx):
         # what, record replies, package replies, kept half, record requests, package requests, retry diagnosis
         ("record 503, Retry-After: 2", Replies([busy(b"503 Service Unavailable", "2"), ok(RECORD)]),
          Replies([ok(PACKAGE)]), False, 2, [request_bytes(PACKAGE_PATH)],
-         "config attempt 1: server-busy: the server is busy (status 503) and asks for a pause of 2000 ms"),
+         "reply attempt 1: server-busy: the server is busy (status 503) and asks for a pause of 2000 ms"),
         ("package 503 without Retry-After", Replies([ok(RECORD)]),
          Replies([busy(b"503 Service Unavailable"), ok(PACKAGE)]), False, 1, [request_bytes(PACKAGE_PATH)] * 2,
-         "package attempt 1: server-busy: the server is busy (status 503) and names no Retry-After"),
+         "reply attempt 1: server-busy: the server is busy (status 503) and names no Retry-After"),
         ("package 429 with an HTTP date", Replies([ok(RECORD)]),
          Replies([busy(b"429 Too Many Requests", soon), ok(PACKAGE)]), False, 1, [request_bytes(PACKAGE_PATH)] * 2,
-         "package attempt 1: server-busy: the server is busy (status 429) and asks for a pause of "),
+         "reply attempt 1: server-busy: the server is busy (status 429) and asks for a pause of "),
         # The kept bytes survive the busy answer: the next attempt asks for the rest again.
         ("range request 502", Replies([ok(resumable_record(PACKAGE))]),
          Replies([busy(b"502 Bad Gateway", "0"), rest_from(HALF)]), True, 1, [ranged] * 2,
-         "package attempt 1: server-busy: the server is busy (status 502) and asks for a pause of 0 ms"),
+         "reply attempt 1: server-busy: the server is busy (status 502) and asks for a pause of 0 ms"),
     ]
     for what, record_replies, package_replies, kept, record_asks, package_requests, retried in rows:
         server = ScriptedServer({VERSION_PATH: record_replies, PACKAGE_PATH: package_replies})
@@ -421,6 +422,6 @@ def busy_servers_are_waited_for(ctx):
 def busy_server_on_every_attempt(ctx):
     game, server = failed_update_over_earlier_package(ctx, "busy-always", RECORD,
                                                       Replies([busy(b"503 Service Unavailable", "1")]),
-                                                      "always busy", "server-busy")
+                                                      "always busy", "reply", "server-busy")
     expect_equal(server.requests, [request_bytes(VERSION_PATH)] + [request_bytes(PACKAGE_PATH)] * 4, "requests")
     expect_nothing_lost(game, "always busy")

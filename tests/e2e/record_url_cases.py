@@ -54,11 +54,11 @@ def expect_current(game, result, what):
     expect_folder_unchanged(game, what)
 
 
-def expect_config_refused(game, result, what, reason):
+def expect_config_refused(game, result, what, stage, reason):
     """Configuration-failed for `reason`, tried once, the folder as it was."""
-    expect_failure(game, result, CONFIG_FAILED, what, "config", reason)
+    expect_failure(game, result, CONFIG_FAILED, what, stage, reason)
     expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
-    expect_equal([d.split(": ")[1] for d in result.trace.diagnoses], ["config"], what + ": diagnoses")
+    expect_equal([d.split(": ")[1] for d in result.trace.diagnoses], [stage], what + ": diagnoses")
     expect_folder_unchanged(game, what)
 
 
@@ -111,7 +111,7 @@ def record_url_redirects(ctx):
         expect_equal(served(nginx), [("/moved", "-", "301"), (RECORD_PATH, "-", "200")], "followed")
 
         game = url_game(ctx, "record-to-http", "https://localhost:%d/to-http" % nginx.tls_port)
-        expect_config_refused(game, game.run(), "https to http", "redirect-to-http")
+        expect_config_refused(game, game.run(), "https to http", "reply", "redirect-to-http")
         expect_equal(served(nginx)[2:], [("/to-http", "-", "302")], "https to http: requests")
 
 
@@ -122,7 +122,7 @@ def record_url_certificate_untrusted(ctx):
     with record_site(ctx, CURRENT) as nginx, CuttingProxy(nginx.tls_ports[1], [], raw=True) as proxy:
         game = url_game(ctx, "record-untrusted", "https://localhost:%d%s" % (proxy.port, RECORD_PATH))
         result = game.run()
-    expect_config_refused(game, result, "self-signed", "certificate-rejected")
+    expect_config_refused(game, result, "self-signed", "connection", "certificate-rejected")
     expect_equal(len(proxy.body_sent), 1, "connections")
     expect_equal(served(nginx), [], "requests")
 
@@ -165,7 +165,7 @@ def record_url_malformed(ctx):
         for what, line in rows:
             game = Game(ctx, "record-url-malformed", port=None)
             game.write("Bin/config.dat", line.encode() + b"\r\n%d\r\n" % server.port)
-            expect_config_refused(game, game.run(), what, "record-url-malformed")
+            expect_config_refused(game, game.run(), what, "config", "record-url-malformed")
             code, _, err = publisher(ctx, ["config", win(game.path("Bin/other.dat")), "--record-url", line], game.root)
             expect(code != 0 and game.read("Bin/other.dat") is None, what + ": RenewerPublish wrote %r" % err)
     expect_equal(server.requests, [], "requests")

@@ -157,7 +157,7 @@ def expect_refuses_unsigned(ctx, name, renewer, keys, what):
     shutil.copyfile(renewer, game.path("Renewer.exe"))
     with server:
         result = game.run()
-    expect_refused(game, server, result, what, "signature-missing")
+    expect_refused(game, server, result, what, "signature", "signature-missing")
 
 
 @release_case

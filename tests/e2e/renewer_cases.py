@@ -215,7 +215,7 @@ def no_record(ctx):
         began = time.monotonic()
         game, server, result = versions_case(ctx, "no-record", None, routes={VERSION_PATH: steps})
         expect(time.monotonic() - began < 20, what + ": took %.1f s" % (time.monotonic() - began))
-        expect_failure(game, result, CONFIG_FAILED, what, "config", reason)
+        expect_failure(game, result, CONFIG_FAILED, what, "reply", reason)
         expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
         # A connection that dropped is tried again; a reply refused on its merits is not.
         asked = 4 if reason == "closed-before-head" else 1
@@ -223,7 +223,7 @@ def no_record(ctx):
         expect_folder_unchanged(game, what)
     # Nothing listens on a port just released: the connection is refused.
     game = Game(ctx, "refused", port=server.port)
-    expect_failure(game, game.run(), CONFIG_FAILED, "refused", "config", "connect-failed")
+    expect_failure(game, game.run(), CONFIG_FAILED, "refused", "connection", "connect-failed")
 
 
 @case
@@ -237,7 +237,7 @@ def record_values_too_long(ctx):
     }
     for what, record in records.items():
         game, server, result = versions_case(ctx, "too-long", record)
-        expect_failure(game, result, CONFIG_FAILED, what, "config", "record-value-too-long")
+        expect_failure(game, result, CONFIG_FAILED, what, "record", "record-value-too-long")
         expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
         expect_equal(server.requests, [request_bytes(VERSION_PATH)], what + ": requests")
         expect_folder_unchanged(game, what)
@@ -251,7 +251,7 @@ def record_version_with_control_byte(ctx):
     for what, version in (("0x1A", b"1.0.4\x1a"), ("0x01", b"1.0\x014"), ("0x7F", b"1.0.4\x7f")):
         record = b"latestVersion=" + version + b"\nremoteLatestLauncherUrl=/launcher/setup.exe\n"
         game, server, result = versions_case(ctx, "control-byte", record)
-        expect_failure(game, result, CONFIG_FAILED, what, "config", "version-control-byte")
+        expect_failure(game, result, CONFIG_FAILED, what, "record", "version-control-byte")
         expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
         expect_equal(server.requests, [request_bytes(VERSION_PATH)], what + ": requests")
         expect_folder_unchanged(game, what)
@@ -286,7 +286,7 @@ def nothing_to_fetch(ctx):
 @case
 def fetch_failed(ctx):
     game, server, result = versions_case(ctx, "fetch-failed", RECORD, routes={VERSION_PATH: ok(RECORD)})
-    expect_failure(game, result, UPDATE_FAILED, "fetch failed", "package", "http-status")
+    expect_failure(game, result, UPDATE_FAILED, "fetch failed", "reply", "http-status")
     # Refused on its merits: asked once, not again.
     expect_equal(len(result.trace.diagnoses), 1, "diagnoses")
     expect_equal(result.trace.writes, [VERIFYING, BUILDING, UPDATE_FAILED], "console text")
@@ -386,7 +386,7 @@ def installer_missing(ctx):
     game = Game(ctx, "no-installer", port=server.port, installer=False)
     with server:
         result = game.run()
-    expect_failure(game, result, UPDATE_FAILED, "Installer missing", "installer", "installer-start-failed")
+    expect_failure(game, result, UPDATE_FAILED, "Installer missing", "after-download", "installer-start-failed")
     expect_equal(result.trace.writes[:2], [VERIFYING, BUILDING], "waiting lines")
     expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", "version file")
 
@@ -419,46 +419,46 @@ def key_wait_holds_the_console(ctx):
 
 # --- replies the package fetch must refuse ---------------------------------
 
-# (steps, the reason the package fetch or check fails for)
+# (steps, the group and the reason the package fetch or check fails for)
 FAILED_REPLIES = {
-    "404 other phrase": ([("send", b"HTTP/1.1 404 Missing\r\nContent-Length: 5\r\n\r\nnope!")], "http-status"),
-    "403": ([("send", b"HTTP/1.1 403 Forbidden\r\n\r\ndenied")], "http-status"),
-    "redirect": ([("send", b"HTTP/1.1 302 Found\r\nLocation: /launcher/other.exe\r\n\r\n")], "http-status"),
-    "close without reply": ([], "closed-before-head"),
-    "close inside the head": ([("send", b"HTTP/1.1 200 OK\r\nContent-Le")], "closed-before-head"),
-    "lone LF line ends": ([("send", b"HTTP/1.1 200 OK\nContent-Length: 3\n\nabc")], "closed-before-head"),
+    "404 other phrase": ([("send", b"HTTP/1.1 404 Missing\r\nContent-Length: 5\r\n\r\nnope!")], "reply", "http-status"),
+    "403": ([("send", b"HTTP/1.1 403 Forbidden\r\n\r\ndenied")], "reply", "http-status"),
+    "redirect": ([("send", b"HTTP/1.1 302 Found\r\nLocation: /launcher/other.exe\r\n\r\n")], "reply", "http-status"),
+    "close without reply": ([], "reply", "closed-before-head"),
+    "close inside the head": ([("send", b"HTTP/1.1 200 OK\r\nContent-Le")], "reply", "closed-before-head"),
+    "lone LF line ends": ([("send", b"HTTP/1.1 200 OK\nContent-Length: 3\n\nabc")], "reply", "closed-before-head"),
     "reset mid-body": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + PACKAGE[:50000]),
-                        ("reset",)], "connection-reset"),
+                        ("reset",)], "reply", "connection-reset"),
     "short Content-Length": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 300001\r\n\r\n" + PACKAGE)],
-                             "closed-short"),
+                             "reply", "closed-short"),
     "malformed Content-Length": ([("send", b"HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n\r\n" + PACKAGE)],
-                                 "malformed-head"),
+                                 "reply", "malformed-head"),
     # Complete replies that are not the package: saved, they would make
     # Installer fail and the version be recorded all the same.
-    "204": ([("send", b"HTTP/1.1 204 No Content\r\n\r\n")], "http-status"),
+    "204": ([("send", b"HTTP/1.1 204 No Content\r\n\r\n")], "reply", "http-status"),
     "206 nobody asked for": (ok(PACKAGE, status=b"206 Partial Content",
-                                extra=b"Content-Range: bytes 0-299999/300000\r\n"), "http-status"),
-    "gzip": (ok(PACKAGE, extra=b"Content-Encoding: gzip\r\n"), "content-coding"),
+                                extra=b"Content-Range: bytes 0-299999/300000\r\n"), "reply", "http-status"),
+    "gzip": (ok(PACKAGE, extra=b"Content-Encoding: gzip\r\n"), "reply", "content-coding"),
     "chunked": ([("send", b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                          b"2\r\nMZ\r\n0\r\n\r\n")], "transfer-coding"),
-    "Content-Length 0": (ok(b""), "package-empty"),
-    "not an executable": (ok(b"<html>502 Bad Gateway</html>"), "package-not-executable"),
+                          b"2\r\nMZ\r\n0\r\n\r\n")], "reply", "transfer-coding"),
+    "Content-Length 0": (ok(b""), "package", "package-empty"),
+    "not an executable": (ok(b"<html>502 Bad Gateway</html>"), "package", "package-not-executable"),
 }
 
 
 OLD_PACKAGE = b"package of an earlier run"
 
 
-def failed_update_over_earlier_package(ctx, name, record, package_reply, what, reason):
-    """Runs an update whose package fetch or check must fail for `reason`, in
-    a game folder that still holds the package of an earlier run; checks the
-    failure."""
+def failed_update_over_earlier_package(ctx, name, record, package_reply, what, stage, reason):
+    """Runs an update whose package fetch or check must fail for `reason` (of
+    the group `stage`), in a game folder that still holds the package of an
+    earlier run; checks the failure."""
     server = ScriptedServer({VERSION_PATH: ok(record), PACKAGE_PATH: package_reply})
     game = Game(ctx, name, port=server.port)
     game.write("tempKestrova2013New.exe", OLD_PACKAGE)
     with server:
         result = game.run()
-    expect_failure(game, result, UPDATE_FAILED, what, "package", reason)
+    expect_failure(game, result, UPDATE_FAILED, what, stage, reason)
     expect_equal(result.trace.writes[:2], [VERIFYING, BUILDING], what + ": waiting lines")
     return game, server
 
@@ -474,8 +474,8 @@ def expect_nothing_lost(game, what, package=OLD_PACKAGE):
 
 @case
 def package_replies_refused(ctx):
-    for what, (steps, reason) in FAILED_REPLIES.items():
-        game, _ = failed_update_over_earlier_package(ctx, "refused-reply", RECORD, steps, what, reason)
+    for what, (steps, stage, reason) in FAILED_REPLIES.items():
+        game, _ = failed_update_over_earlier_package(ctx, "refused-reply", RECORD, steps, what, stage, reason)
         expect_nothing_lost(game, what)
 
 

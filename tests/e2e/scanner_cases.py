@@ -68,7 +68,7 @@ def scanner_holds_new_files(ctx):
     # Every line the run wrote says what it waited for; the rename did wait.
     waits = [d for d in result.trace.diagnoses if d.startswith("renewer: ")]
     expect(all(" waited " in d for d in waits), "diagnoses %r" % waits)
-    expect(any(d.startswith("renewer: package: waited ") and d.endswith(" ms for .\\" + PACKAGE_NAME)
+    expect(any(d.startswith("renewer: file: waited ") and d.endswith(" ms for .\\" + PACKAGE_NAME)
                for d in waits), "no wait for the rename: %r" % waits)
 
 

@@ -58,25 +58,26 @@ def expect_current(game, result, what, diagnoses=()):
 @case
 def sequence_going_back_refused(ctx):
     keys, renewer = stamped_renewer(ctx, "seq-refused")
-    # (what, record's version, its sequence's text or None, kept file or None, reason)
+    # (what, record's version, its sequence's text or None, kept file or None, group, reason): a sequence
+    # written wrong fails the signed record's check; a well-formed one, the kept sequence's.
     cases = [
-        ("lower, update path", "1.0.4", "4", b"5", "record-rolled-back"),
+        ("lower, update path", "1.0.4", "4", b"5", "sequence", "record-rolled-back"),
         # An attacker may also be keeping players from the newest version.
-        ("lower, current path", "1.0.3", "4", b"5", "record-rolled-back"),
-        ("missing once one is kept", "1.0.4", None, b"5", "record-sequence-missing"),
-        ("zero", "1.0.4", "0", b"5", "sequence-malformed"),
-        ("negative", "1.0.4", "-1", b"5", "sequence-malformed"),
-        ("leading zero", "1.0.4", "01", b"5", "sequence-malformed"),
-        ("2^63", "1.0.4", "9223372036854775808", b"5", "sequence-malformed"),
-        ("letters, nothing kept", "1.0.4", "seven", None, "sequence-malformed"),
+        ("lower, current path", "1.0.3", "4", b"5", "sequence", "record-rolled-back"),
+        ("missing once one is kept", "1.0.4", None, b"5", "sequence", "record-sequence-missing"),
+        ("zero", "1.0.4", "0", b"5", "signature", "sequence-malformed"),
+        ("negative", "1.0.4", "-1", b"5", "signature", "sequence-malformed"),
+        ("leading zero", "1.0.4", "01", b"5", "signature", "sequence-malformed"),
+        ("2^63", "1.0.4", "9223372036854775808", b"5", "signature", "sequence-malformed"),
+        ("letters, nothing kept", "1.0.4", "seven", None, "signature", "sequence-malformed"),
     ]
-    for what, version, sequence, kept, reason in cases:
+    for what, version, sequence, kept, stage, reason in cases:
         # Signed over the very text, so the sequence alone is at fault.
         record = openssl_signed_record(keys, version=version, expires=FUTURE, sequence=sequence)
         game, server = sequence_game(ctx, "seq-refused", renewer, record, kept)
         with server:
             result = game.run()
-        expect_refused(game, server, result, what, reason)
+        expect_refused(game, server, result, what, stage, reason)
         expect_nothing_lost(game, what)
         expect_equal(game.launcher_starts(expect=False), [], what + ": launcher started")
         expect_equal(game.read(KEPT), kept, what + ": kept sequence")
@@ -216,7 +217,7 @@ def sequence_replayed_release_refused(ctx):
     game.write("Bin/config.dat", b"127.0.0.1\n%d\n" % server.port)
     with server:
         result = game.run()
-    expect_refused(game, server, result, "replayed 1.0.4", "record-rolled-back")
+    expect_refused(game, server, result, "replayed 1.0.4", "sequence", "record-rolled-back")
     expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.5", "replayed 1.0.4: version file")
     expect_equal(game.read("tempKestrova2013New.exe"), packages["1.0.5"], "replayed 1.0.4: package file")
     expect_equal(game.read(KEPT), b"2", "replayed 1.0.4: kept sequence")

@@ -137,10 +137,10 @@ def signed_run(ctx, name, public_keys, record, package=PACKAGE, version=b"1.0.3"
     return game, server, result
 
 
-def expect_refused(game, server, result, what, reason):
+def expect_refused(game, server, result, what, stage, reason):
     """The record was refused before anything was decided on it: the
     configuration-failed message, no package request, nothing written."""
-    expect_failure(game, result, CONFIG_FAILED, what, "signature", reason)
+    expect_failure(game, result, CONFIG_FAILED, what, stage, reason)
     expect_equal(result.trace.writes, [CONFIG_FAILED], what + ": console text")
     expect_equal(server.requests, [request_bytes(VERSION_PATH)], what + ": requests")
 
@@ -206,7 +206,7 @@ def signed_tampering_fails_closed(ctx):
     for what, tampered, reason in cases:
         game, server, result = signed_run(ctx, "tamper", [keys.public], tampered, package=evil,
                                           old_package=OLD_PACKAGE)
-        expect_refused(game, server, result, what, reason)
+        expect_refused(game, server, result, what, "signature", reason)
         expect_nothing_lost(game, what)
 
 
@@ -220,7 +220,7 @@ def signed_equal_versions(ctx):
                                   "signature-invalid"),
                                  ("unsigned", tool_record(ctx, folder, None, version="1.0.3"), "signature-missing")):
         game, server, result = signed_run(ctx, "signed-equal", [keys.public], record)
-        expect_refused(game, server, result, what, reason)
+        expect_refused(game, server, result, what, "signature", reason)
         expect_equal(game.launcher_starts(expect=False), [], what + ": launcher started")
         expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", what + ": version file")
     # Signed, the current path runs as ever: the launcher, no console.
@@ -274,7 +274,7 @@ def signed_key_resource_unusable(ctx):
         with server:
             result = game.run()
         label = "%s (record names %s)" % (what, version)
-        expect_refused(game, server, result, label, "public-key-unusable")
+        expect_refused(game, server, result, label, "signature", "public-key-unusable")
         expect_nothing_lost(game, label)
         expect_equal(game.launcher_starts(expect=False), [], label + ": launcher started")
 
@@ -300,7 +300,7 @@ def signed_key_embedded_by_the_build(ctx):
     folder = ctx.fresh_dir("embedded-keys")
     game, server, result = signed_run(ctx, "embedded", [], openssl_signed_record(openssl_keys(folder, "other")),
                                       renewer=renewer)
-    expect_refused(game, server, result, "embedded key, other signer", "signature-invalid")
+    expect_refused(game, server, result, "embedded key, other signer", "signature", "signature-invalid")
 
 
 # --- OpenSSL, both ways ------------------------------------------------------------

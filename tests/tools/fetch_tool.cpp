@@ -107,7 +107,7 @@ int Run()
         CloseConsole();
     }
     if (failure.failed())
-        WriteDiagnosis("fetch", failure);
+        WriteDiagnosis(failure);
     return failure.failed() ? 1 : 0;
 }
 
