@@ -4,12 +4,12 @@
 // command line cannot be read.
 #include "command_line.h"
 #include "commands.h"
+#include "program_entry.h"
 #include "program_name.h"
 #include "renewer_version.h"
 #include "tool_io.h"
 
 #include <cstdint>
-#include <exception>
 
 const char kProgramName[] = "RenewerPublish";
 
@@ -69,10 +69,5 @@ int Run(int argc, wchar_t** argv)
 
 int wmain(int argc, wchar_t** argv)
 {
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception&) {
-        PrintError("out of memory");
-        return 1;
-    }
+    return RunProgram([argc, argv] { return Run(argc, argv); }, [] { PrintError("out of memory"); });
 }

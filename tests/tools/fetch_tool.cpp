@@ -17,12 +17,12 @@
 #include "record/package_url.h"
 #include "download/progress_display.h"
 #include "fetch/winhttp_fetch.h"
+#include "program_entry.h"
 #include "program_name.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
-#include <exception>
 #include <string>
 
 const char kProgramName[] = "fetch_tool";
@@ -115,10 +115,5 @@ int Run()
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    // As in Renewer: an allocation refused ends the run with exit code 1.
-    try {
-        return Run();
-    } catch (const std::exception&) {
-        return 1;
-    }
+    return RunProgram(Run);
 }
