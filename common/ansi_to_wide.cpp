@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <new>
 
 std::wstring AnsiToWide(const char* text)
 {
@@ -13,11 +12,7 @@ std::wstring AnsiToWide(const char* text)
     const int wideLength = MultiByteToWideChar(CP_ACP, 0, text, inputLength, nullptr, 0);
     if (wideLength <= 0)
         return std::wstring();
-    try {
-        std::wstring wide(static_cast<size_t>(wideLength), L'\0');
-        MultiByteToWideChar(CP_ACP, 0, text, inputLength, &wide[0], wideLength);
-        return wide;
-    } catch (const std::bad_alloc&) {
-        return std::wstring();
-    }
+    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, inputLength, &wide[0], wideLength);
+    return wide;
 }

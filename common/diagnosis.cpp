@@ -1,5 +1,7 @@
 #include "diagnosis.h"
 
+#include "program_name.h"
+
 #include <windows.h>
 
 #include <string>
@@ -9,7 +11,7 @@ void WriteDiagnosisLine(const std::string& line)
     OutputDebugStringA((line + "\n").c_str());
 }
 
-void WriteDiagnosis(const char* program, const Failure& failure)
+void WriteDiagnosis(const Failure& failure)
 {
-    WriteDiagnosisLine(DiagnosisLine(program, failure));
+    WriteDiagnosisLine(DiagnosisLine(kProgramName, failure));
 }

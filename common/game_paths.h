@@ -5,10 +5,8 @@
 
 constexpr char kConfigPath[] = ".\\Bin\\config.dat";
 constexpr char kLocalVersionPath[] = ".\\Bin\\launcherVersion.txt";
-// The highest release sequence accepted, and where a new one is written
-// before it takes that name.
+// The highest release sequence accepted.
 constexpr char kReleaseSequencePath[] = ".\\Bin\\releaseSequence.txt";
-constexpr char kReleaseSequenceScratchPath[] = ".\\Bin\\releaseSequence.txt.new";
 constexpr char kLauncherPath[] = ".\\Bin\\Portico.exe";
 constexpr char kLauncherCommand[] = ".\\Bin\\Portico.exe -popupwindow";
 constexpr char kLauncherProcessName[] = "Portico.exe";

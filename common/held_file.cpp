@@ -2,6 +2,8 @@
 
 #include "diagnosis.h"
 #include "folder/file_hold.h"
+#include "program_name.h"
+#include "temporary_path.h"
 #include "win32_holders.h"
 
 #include <windows.h>
@@ -23,8 +25,7 @@ std::string FolderOf(const char* file)
 // refuse anything.
 bool FolderRefusesWrites(const char* file)
 {
-    const std::string probe = FolderOf(file) + "\\renewer-write-probe-" + std::to_string(GetCurrentProcessId()) +
-                              "-" + std::to_string(GetTickCount64()) + ".tmp";
+    const std::string probe = TemporaryPathFor(FolderOf(file) + "\\renewer-write-probe");
     ScopedHandle handle(CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (handle.valid())
@@ -45,7 +46,7 @@ bool WritesRefused(const char* file)
 
 }  // namespace
 
-bool RunWhileHeld(const char* program, const char* file, const std::function<bool()>& operation)
+Failure RunWhileHeld(const char* file, const std::function<Failure()>& operation)
 {
     // The bound is of time passed, the failed tries included: a try can take
     // a while itself (under Wine a sharing violation is not reported at once).
@@ -54,12 +55,13 @@ bool RunWhileHeld(const char* program, const char* file, const std::function<boo
     bool probed = false;
     bool folderRefuses = false;
     for (;;) {
-        if (operation()) {
+        const Failure failure = operation();
+        if (!failure.failed()) {
             if (waitedMs > 0)
-                WriteDiagnosisLine(WaitedLine(program, waitedMs, file));
-            return true;
+                WriteDiagnosisLine(WaitedLine(kProgramName, waitedMs, file));
+            return failure;
         }
-        const DWORD error = GetLastError();
+        const DWORD error = static_cast<DWORD>(failure.a);
         if (firstFailure == 0)
             firstFailure = GetTickCount64();
         if (error == ERROR_ACCESS_DENIED && !probed) {
@@ -70,18 +72,19 @@ bool RunWhileHeld(const char* program, const char* file, const std::function<boo
         const uint32_t pause =
             HeldFilePauseMs(error, folderRefuses, waitedMs > kFileHoldBoundMs ? kFileHoldBoundMs
                                                                              : static_cast<uint32_t>(waitedMs));
-        if (pause == 0) {
-            SetLastError(error);
-            return false;
-        }
+        if (pause == 0)
+            return failure;
         Sleep(pause);
         waitedMs = GetTickCount64() - firstFailure;
     }
 }
 
-bool DeleteHeldFile(const char* program, const char* file)
+Failure DeleteHeldFile(const char* file)
 {
-    return RunWhileHeld(program, file, [file] {
-        return DeleteFileA(file) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    return RunWhileHeld(file, [file]() -> Failure {
+        if (DeleteFileA(file))
+            return kSuccess;
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? kSuccess : Fail(Reason::FileNotDeleted, error);
     });
 }

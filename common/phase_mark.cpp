@@ -1,12 +1,14 @@
 #include "phase_mark.h"
 
 #ifdef RENEWER_PHASE_TIMES
+#include "program_name.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 
-void MarkPhase(const char* program, const char* step)
+void MarkPhase(const char* step)
 {
     FILETIME now;
     GetSystemTimePreciseAsFileTime(&now);
@@ -16,7 +18,7 @@ void MarkPhase(const char* program, const char* step)
     const uint64_t micro = units / 10;
     std::string fraction = std::to_string(micro % 1000000);
     fraction.insert(0, 6 - fraction.size(), '0');
-    const std::string line = std::string(program) + ": time: " + step + ": " + std::to_string(micro / 1000000) +
+    const std::string line = std::string(kProgramName) + ": time: " + step + ": " + std::to_string(micro / 1000000) +
                              "." + fraction + "\n";
     OutputDebugStringA(line.c_str());
 }

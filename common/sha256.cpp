@@ -1,6 +1,7 @@
 #include "sha256.h"
 
 #include "bcrypt_library.h"
+#include "io/io_sizes.h"
 
 Failure Sha256::start()
 {
@@ -13,7 +14,6 @@ Failure Sha256::start()
 Failure Sha256::add(const void* data, size_t length)
 {
     // CNG takes a ULONG length: a larger piece goes in several calls.
-    constexpr size_t kMostPerCall = 1u << 30;
     auto bytes = static_cast<PUCHAR>(const_cast<void*>(data));
     while (length > 0) {
         const ULONG piece = static_cast<ULONG>(length < kMostPerCall ? length : kMostPerCall);

@@ -1,5 +1,8 @@
 #include "small_file.h"
 
+#include "io/io_sizes.h"
+#include "last_error.h"
+#include "temporary_path.h"
 #include "win32_holders.h"
 
 namespace {
@@ -37,25 +40,20 @@ void Remove(const wchar_t* path)
     DeleteFileW(path);
 }
 
-Failure LastError(Reason reason)
-{
-    return Fail(reason, GetLastError());
-}
-
 template <typename Char>
 Failure ReadFrom(const Char* path, std::string& bytes)
 {
     ScopedHandle file(Open(path, GENERIC_READ, OPEN_EXISTING));
     LARGE_INTEGER size;
     if (!file.valid() || !GetFileSizeEx(file.get(), &size))
-        return LastError(Reason::FileUnreadable);
+        return LastErrorFailure(Reason::FileUnreadable);
     if (static_cast<uint64_t>(size.QuadPart) > kSmallFileMost)
         return Fail(Reason::FileTooLarge, static_cast<uint64_t>(size.QuadPart), kSmallFileMost);
     std::string content(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
     for (size_t at = 0; at < content.size(); at += read) {
         if (!ReadFile(file.get(), &content[at], static_cast<DWORD>(content.size() - at), &read, nullptr))
-            return LastError(Reason::FileUnreadable);
+            return LastErrorFailure(Reason::FileUnreadable);
         if (read == 0)
             return Fail(Reason::FileUnreadable, ERROR_HANDLE_EOF);  // it shrank while read
     }
@@ -67,17 +65,12 @@ Failure ReadFrom(const Char* path, std::string& bytes)
 // anything goes on (a rename, or a file that must never be half there).
 Failure WriteAll(HANDLE file, const std::string& bytes, bool flush)
 {
-    DWORD written = 0;
-    for (size_t at = 0; at < bytes.size(); at += written) {
-        const size_t left = bytes.size() - at;
-        const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
-        if (!WriteFile(file, bytes.data() + at, chunk, &written, nullptr))
-            return LastError(Reason::FileNotWritten);
-        if (written == 0)
-            return Fail(Reason::FileNotWritten, ERROR_WRITE_FAULT);
-    }
+    size_t written = 0;
+    const Failure failure = WriteBytes(file, bytes.data(), bytes.size(), Reason::FileNotWritten, written);
+    if (failure.failed())
+        return failure;
     if (flush && !FlushFileBuffers(file))
-        return LastError(Reason::FileNotWritten);
+        return LastErrorFailure(Reason::FileNotWritten);
     return kSuccess;
 }
 
@@ -86,12 +79,12 @@ Failure ReplaceThrough(const Char* path, const Char* temporaryPath, const std::s
 {
     ScopedHandle file(Open(temporaryPath, GENERIC_WRITE, CREATE_ALWAYS));
     if (!file.valid())
-        return LastError(Reason::FileNotCreated);
+        return LastErrorFailure(Reason::FileNotCreated);
     Failure failure = WriteAll(file.get(), bytes, true);
     if (!failure.failed() && !CloseHandle(file.release()))
-        failure = LastError(Reason::FileNotWritten);
+        failure = LastErrorFailure(Reason::FileNotWritten);
     if (!failure.failed() && !Rename(temporaryPath, path))
-        failure = LastError(Reason::FileNotRenamed);
+        failure = LastErrorFailure(Reason::FileNotRenamed);
     if (failure.failed()) {
         file.reset();
         Remove(temporaryPath);
@@ -100,6 +93,22 @@ Failure ReplaceThrough(const Char* path, const Char* temporaryPath, const std::s
 }
 
 }  // namespace
+
+Failure WriteBytes(HANDLE file, const char* data, size_t length, Reason reason, size_t& written)
+{
+    written = 0;
+    while (written < length) {
+        const size_t left = length - written;
+        DWORD piece = 0;
+        if (!WriteFile(file, data + written, static_cast<DWORD>(left < kMostPerCall ? left : kMostPerCall), &piece,
+                       nullptr))
+            return LastErrorFailure(reason);
+        if (piece == 0)
+            return Fail(reason, ERROR_WRITE_FAULT);
+        written += piece;
+    }
+    return kSuccess;
+}
 
 Failure ReadSmallFile(const char* path, std::string& bytes)
 {
@@ -115,12 +124,12 @@ Failure WriteSmallFile(const char* path, const std::string& bytes)
 {
     ScopedHandle file(Open(path, GENERIC_WRITE, CREATE_ALWAYS));
     if (!file.valid())
-        return LastError(Reason::FileNotCreated);
+        return LastErrorFailure(Reason::FileNotCreated);
     const Failure failure = WriteAll(file.get(), bytes, false);
     if (failure.failed())
         return failure;
     if (!CloseHandle(file.release()))
-        return LastError(Reason::FileNotWritten);
+        return LastErrorFailure(Reason::FileNotWritten);
     return kSuccess;
 }
 
@@ -141,26 +150,18 @@ Failure WriteNewSmallFile(const wchar_t* path, const std::string& bytes)
     return failure;
 }
 
-Failure ReplaceSmallFile(const char* path, const char* temporaryPath, const std::string& bytes)
+Failure ReplaceSmallFile(const std::string& path, const std::string& bytes)
 {
-    return ReplaceThrough(path, temporaryPath, bytes);
+    return ReplaceThrough(path.c_str(), TemporaryPathFor(path).c_str(), bytes);
 }
 
-Failure ReplaceSmallFile(const wchar_t* path, const wchar_t* temporaryPath, const std::string& bytes)
+Failure ReplaceSmallFile(const std::wstring& path, const std::string& bytes)
 {
-    return ReplaceThrough(path, temporaryPath, bytes);
+    return ReplaceThrough(path.c_str(), TemporaryPathFor(path).c_str(), bytes);
 }
 
 bool FileOpensForReading(const char* path)
 {
     ScopedHandle file(Open(path, GENERIC_READ, OPEN_EXISTING));
     return file.valid();
-}
-
-bool SucceededKeepingError(const Failure& failure)
-{
-    if (!failure.failed())
-        return true;
-    SetLastError(static_cast<DWORD>(failure.a));
-    return false;
 }

@@ -13,12 +13,12 @@
 // A failure carries the Win32 error as its a, so a caller that waits out
 // another program's hold (held_file.h) can judge it.
 #include "diagnosis/failure.h"
+#include "io/io_sizes.h"
+
+#include <windows.h>
 
 #include <cstddef>
 #include <string>
-
-// Anything larger is the wrong file, not a small one.
-constexpr size_t kSmallFileMost = 16u << 20;
 
 // The whole file. FileUnreadable (a = Win32 error) or FileTooLarge
 // (a = its size, b = kSmallFileMost).
@@ -34,17 +34,18 @@ Failure WriteSmallFile(const char* path, const std::string& bytes);
 // FileExists, FileNotCreated or FileNotWritten.
 Failure WriteNewSmallFile(const wchar_t* path, const std::string& bytes);
 
-// Replaces the file's content through `temporaryPath` beside it: the bytes
-// are written and flushed there and then take the file's name, so a crash
-// or a full disk leaves the old content or the new, never a part.
-// FileNotCreated, FileNotWritten or FileNotRenamed; the temporary file is
-// removed again.
-Failure ReplaceSmallFile(const char* path, const char* temporaryPath, const std::string& bytes);
-Failure ReplaceSmallFile(const wchar_t* path, const wchar_t* temporaryPath, const std::string& bytes);
+// Replaces the file's content through a temporary file beside it (see
+// io/temporary_name.h): the bytes are written and flushed there and then
+// take the file's name, so a crash or a full disk leaves the old content or
+// the new, never a part. FileNotCreated, FileNotWritten or FileNotRenamed;
+// the temporary file is removed again.
+Failure ReplaceSmallFile(const std::string& path, const std::string& bytes);
+Failure ReplaceSmallFile(const std::wstring& path, const std::string& bytes);
+
+// Writes `length` bytes to the open `file`, at most kMostPerCall a call;
+// `written` counts those that reached it, a failure too. `reason`, a = Win32
+// error, names a failure.
+Failure WriteBytes(HANDLE file, const char* data, size_t length, Reason reason, size_t& written);
 
 // True when the file exists and opens for reading.
 bool FileOpensForReading(const char* path);
-
-// For an operation that held_file.h repeats: true when `failure` is none,
-// else false with its Win32 error as the thread's last error.
-bool SucceededKeepingError(const Failure& failure);

@@ -1,14 +1,12 @@
 #include "package_runner.h"
+#include "program_entry.h"
+#include "program_name.h"
 
 #include <windows.h>
 
-#include <exception>
+const char kProgramName[] = "installer";
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    try {
-        return RunPackage();
-    } catch (const std::exception&) {
-        return 1;
-    }
+    return RunProgram(RunPackage);
 }

@@ -6,6 +6,7 @@
 #include "game_paths.h"
 #include "held_file.h"
 #include "input_idle.h"
+#include "last_error.h"
 #include "installer_handover.h"
 #include "phase_mark.h"
 #include "start_decision.h"
@@ -19,29 +20,38 @@
 
 namespace {
 
-// ShellExecuteExW from shell32, loaded only on the rare path that needs it:
-// imported, shell32 and what it pulls in would slow every start of Installer
-// under Wine, and with it the hand-over Renewer waits for.
-BOOL ShellExecuteElevated(SHELLEXECUTEINFOW* info)
+// Starts the package through the shell with "runas", which shows the consent
+// prompt; PackageStartFailed with the Win32 error when it does not start
+// (the player refused the prompt). ShellExecuteExW comes from shell32,
+// loaded only on this rare path: imported, shell32 and what it pulls in
+// would slow every start of Installer under Wine, and with it the hand-over
+// Renewer waits for.
+Failure StartElevated(const std::wstring& commandLine, ScopedHandle& process)
 {
     using ShellExecuteFunction = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
     const auto shellExecute =
         FindFunction<ShellExecuteFunction>(LoadSystemLibrary(L"shell32.dll"), "ShellExecuteExW");
-    return shellExecute != nullptr && shellExecute(info);
+    SHELLEXECUTEINFOW elevated = {};
+    elevated.cbSize = sizeof elevated;
+    elevated.fMask = SEE_MASK_NOCLOSEPROCESS;
+    elevated.lpVerb = L"runas";
+    elevated.lpFile = commandLine.c_str();
+    elevated.nShow = SW_SHOWNORMAL;
+    if (shellExecute == nullptr || !shellExecute(&elevated) || elevated.hProcess == nullptr)
+        return LastErrorFailure(Reason::PackageStartFailed);
+    process.reset(elevated.hProcess);
+    return kSuccess;
 }
 
 // The package must be there and readable; nothing is read from it.
 Failure CheckPackagePresent()
 {
     ScopedHandle package;
-    const bool opened = RunWhileHeld("installer", kPackagePath, [&package] {
+    return RunWhileHeld(kPackagePath, [&package] {
         package.reset(CreateFileA(kPackagePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        return package.valid();
+        return package.valid() ? kSuccess : FailedStartFailure(false, GetLastError());
     });
-    if (!opened)
-        return FailedStartFailure(false, GetLastError());
-    return kSuccess;
 }
 
 // Starts the package; on success `process` holds its process handle and
@@ -52,55 +62,45 @@ Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
     // its own. The path alone is the command line: the package gets no
     // arguments, and the leading ".\" keeps the search path out of it.
     std::wstring commandLine = AnsiToWide(kPackagePath);
-    if (commandLine.empty())
-        return Fail(Reason::OutOfMemory);
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started = {};
     // A scanner still reading the new package may make the start fail with
     // a sharing violation for a moment.
-    if (RunWhileHeld("installer", kPackagePath, [&] {
-            return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                  &started) != 0;
-        })) {
+    const Failure failure = RunWhileHeld(kPackagePath, [&] {
+        return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                              &started)
+                   ? kSuccess
+                   : FailedStartFailure(true, GetLastError());
+    });
+    if (!failure.failed()) {
         process.reset(started.hProcess);
         thread.reset(started.hThread);
         return kSuccess;
     }
-    const DWORD error = GetLastError();
-    if (DecideAfterFailedStart(error) != FailedStartAction::StartElevated)
-        return FailedStartFailure(true, error);
-
-    SHELLEXECUTEINFOW elevated = {};
-    elevated.cbSize = sizeof elevated;
-    elevated.fMask = SEE_MASK_NOCLOSEPROCESS;
-    elevated.lpVerb = L"runas";
-    elevated.lpFile = commandLine.c_str();
-    elevated.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteElevated(&elevated) || elevated.hProcess == nullptr)
-        return Fail(Reason::PackageStartFailed, GetLastError());  // the player refused the prompt
-    process.reset(elevated.hProcess);
-    return kSuccess;
+    if (DecideAfterFailedStart(static_cast<unsigned long>(failure.a)) != FailedStartAction::StartElevated)
+        return failure;
+    return StartElevated(commandLine, process);
 }
 
 }  // namespace
 
 int RunPackage()
 {
-    MarkPhase("installer", "start");
+    MarkPhase("start");
     // Held until the package has run and is deleted: a second Installer
     // would run it a second time over the same files.
     ScopedHandle folderLock;
     Failure failure = LockFolderForInstaller(folderLock);
     if (failure.failed()) {
-        WriteDiagnosis("installer", failure);
+        WriteDiagnosis(failure);
         return 1;
     }
     // The Renewer that started us waits for this signal, and the player for
     // that Renewer: it goes first, before anything else Installer does.
     AnnounceInstallerHolds();
-    MarkPhase("installer", "announced");
+    MarkPhase("announced");
     DeclareInputIdle();
 
     failure = CheckPackagePresent();
@@ -109,7 +109,7 @@ int RunPackage()
     if (!failure.failed())
         failure = StartPackage(process, thread);
     if (failure.failed()) {
-        WriteDiagnosis("installer", failure);
+        WriteDiagnosis(failure);
         return 1;
     }
     // Only the package's own process is waited for; what it starts in its
@@ -119,6 +119,6 @@ int RunPackage()
     thread.reset();
     // A scanner that opens the package as its process ends would otherwise
     // leave it behind.
-    DeleteHeldFile("installer", kPackagePath);
+    DeleteHeldFile(kPackagePath);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "text/decimal.h"
 #include "record/record_address.h"
 #include "text/text_mode.h"
+#include "small_file.h"
 #include "tool_io.h"
 
 #include <string>
@@ -78,7 +79,7 @@ int RunConfig(const Invocation& invocation)
     if (refused.failed())
         return PrintFailure(refused);
     const std::wstring path = invocation.arguments.empty() ? kDefaultConfigPath : invocation.arguments[0];
-    const Failure written = ReplaceFileContent(path, text);
+    const Failure written = ReplaceSmallFile(path, text);
     if (written.failed())
         return PrintFailure(About(path, written));
     PrintOut("wrote " + Utf8(path) + ": " +

@@ -1,49 +1,30 @@
 #include "package_file.h"
 
+#include "file_hash.h"
 #include "package/package_rules.h"
-#include "sha256.h"
+#include "win32_holders.h"
 
-#include <vector>
-
-namespace {
-
-constexpr DWORD kBlockSize = 1 << 20;
-
-}  // namespace
-
-Failure MeasureFile(HANDLE file, FileFacts& facts)
+Failure MeasurePackageFile(const std::wstring& path, const PackageCheck& check, FileFacts& facts)
 {
-    Sha256 hash(Reason::HashUnavailable);
-    Failure failure = hash.start();
+    FileHash hash(Reason::HashUnavailable);
+    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid())
+        return Fail(Reason::FileUnreadable, GetLastError());
+    FileFacts measured = {};
+    Failure failure = hash.start(file.get());
+    if (!failure.failed())
+        failure = hash.hashToEnd();
+    if (!failure.failed())
+        failure = hash.finish(measured.sha256);
     if (failure.failed())
         return failure;
-    LARGE_INTEGER start = {};
-    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
-        return Fail(Reason::HashUnavailable, GetLastError());
-    FileFacts measured = {};
-    std::vector<unsigned char> block(kBlockSize);
-    for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(file, block.data(), kBlockSize, &read, nullptr))
-            return Fail(Reason::HashUnavailable, GetLastError());
-        if (read == 0)
-            break;
-        for (DWORD i = 0; i < read && measured.startLength < sizeof measured.start; ++i)
-            measured.start[measured.startLength++] = block[i];
-        measured.size += read;
-        failure = hash.add(block.data(), read);
-        if (failure.failed())
-            return failure;
-    }
-    failure = hash.finish(measured.sha256);
+    measured.size = hash.hashed();
+    failure = JudgePackageShape(measured.size, hash.head(), hash.headLength(), check);
+    if (!failure.failed())
+        failure = JudgePackageDigest(measured.sha256, check);
     if (failure.failed())
         return failure;
     facts = measured;
     return kSuccess;
-}
-
-Failure JudgePackageFile(const FileFacts& facts, const PackageCheck& check)
-{
-    const Failure failure = JudgePackageShape(facts.size, facts.start, facts.startLength, check);
-    return failure.failed() ? failure : JudgePackageDigest(facts.sha256, check);
 }

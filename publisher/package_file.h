@@ -5,22 +5,17 @@
 #include "diagnosis/failure.h"
 #include "record/version_record.h"
 
-#include <windows.h>
-
-#include <cstddef>
 #include <cstdint>
+#include <string>
 
-// What one read of a file tells.
+// What one read of the package tells.
 struct FileFacts {
     uint64_t size;
     unsigned char sha256[kSha256Size];
-    unsigned char start[2];  // its first bytes, for the "MZ" test
-    size_t startLength;
 };
 
-// Reads an open file from its start.
-Failure MeasureFile(HANDLE file, FileFacts& facts);
-
-// Whether the file is the package `check` names: a Windows executable of the
-// named size and SHA-256.
-Failure JudgePackageFile(const FileFacts& facts, const PackageCheck& check);
+// Opens the package at `path`, reads it whole into `facts` and judges it as
+// Renewer judges a download: a Windows executable, of the size and SHA-256
+// `check` names where it names them. FileUnreadable (a = Win32 error of the
+// open), HashUnavailable, or the package rules' failure.
+Failure MeasurePackageFile(const std::wstring& path, const PackageCheck& check, FileFacts& facts);

@@ -4,11 +4,14 @@
 // command line cannot be read.
 #include "command_line.h"
 #include "commands.h"
+#include "program_entry.h"
+#include "program_name.h"
 #include "renewer_version.h"
 #include "tool_io.h"
 
 #include <cstdint>
-#include <exception>
+
+const char kProgramName[] = "RenewerPublish";
 
 namespace {
 
@@ -32,7 +35,7 @@ int Run(int argc, wchar_t** argv)
     // The release a support ticket names; the same text as the programs'
     // version resources.
     if (argc == 2 && std::wstring(argv[1]) == L"--version") {
-        PrintOut("RenewerPublish " RENEWER_VERSION_TEXT "\n");
+        PrintOut(std::string(kProgramName) + " " RENEWER_VERSION_TEXT "\n");
         return 0;
     }
     const std::vector<CommandShape> shapes = {
@@ -66,10 +69,5 @@ int Run(int argc, wchar_t** argv)
 
 int wmain(int argc, wchar_t** argv)
 {
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception&) {
-        PrintError("out of memory");
-        return 1;
-    }
+    return RunProgram([argc, argv] { return Run(argc, argv); }, [] { PrintError("out of memory"); });
 }

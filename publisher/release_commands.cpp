@@ -7,6 +7,7 @@
 #include "release_record.h"
 #include "signed_release_check.h"
 #include "small_file.h"
+#include "temporary_path.h"
 #include "tool_io.h"
 #include "utc_clock.h"
 #include "win32_holders.h"
@@ -52,10 +53,8 @@ bool SamePackage(const std::wstring& path, const std::string& record)
     ClearVersionInfo(info);
     if (ParseVersionRecord(record.data(), record.size(), info).failed())
         return false;
-    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     FileFacts facts;
-    return file.valid() && !MeasureFile(file.get(), facts).failed() && !JudgePackageFile(facts, info.package).failed();
+    return !MeasurePackageFile(path, info.package, facts).failed();
 }
 
 // Puts the package at `destination` through a temporary copy that takes the
@@ -69,7 +68,7 @@ ToolFailure PlacePackage(const std::wstring& package, const std::wstring& destin
             return ToolFailure{};
         return About(destination, Fail(Reason::PackageTaken));
     }
-    const std::wstring temporary = destination + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    const std::wstring temporary = TemporaryPathFor(destination);
     Failure failure;
     if (!CopyFileW(package.c_str(), temporary.c_str(), FALSE))
         failure = Fail(Reason::PackageNotCopied, GetLastError());
@@ -173,7 +172,7 @@ int RunPublish(const Invocation& invocation)
     refused = PlacePackage(request.packagePath, destination, record);
     if (refused.failed())
         return PrintFailure(refused);
-    failure = ReplaceFileContent(recordPath, record);
+    failure = ReplaceSmallFile(recordPath, record);
     if (failure.failed())
         return PrintFailure(About(recordPath, failure));
     PrintOut("published " + request.version + ": the package as " + Utf8(destination) + ", the record as " +
@@ -214,12 +213,8 @@ int RunVerify(const Invocation& invocation)
 
     if (invocation.arguments.size() == 2) {
         const std::wstring& package = invocation.arguments[1];
-        ScopedHandle file(CreateFileW(package.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         FileFacts facts;
-        failure = file.valid() ? MeasureFile(file.get(), facts) : Fail(Reason::PackageMissing, GetLastError());
-        if (!failure.failed())
-            failure = JudgePackageFile(facts, info.package);
+        failure = MeasurePackageFile(package, info.package, facts);
         if (failure.failed()) {
             PrintOut(report);
             return PrintFailure(About("the package " + Utf8(package) + " does not match the record", failure));

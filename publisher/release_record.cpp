@@ -22,14 +22,8 @@ namespace {
 // package: a file it would refuse is no release.
 Failure MeasurePackage(const std::wstring& path, ReleaseFields& fields)
 {
-    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid())
-        return Fail(Reason::FileUnreadable, GetLastError());
     FileFacts facts;
-    Failure failure = MeasureFile(file.get(), facts);
-    if (!failure.failed())
-        failure = JudgePackageFile(facts, PackageCheck{});
+    const Failure failure = MeasurePackageFile(path, PackageCheck{}, facts);
     if (failure.failed())
         return failure;
     fields.size = facts.size;

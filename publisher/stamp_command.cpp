@@ -20,7 +20,7 @@ Failure RefuseSignedProgram(const std::wstring& program)
 {
     ScopedHandle file(CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    unsigned char headers[4096];
+    unsigned char headers[kPeHeadersRead];
     DWORD read = 0;
     if (!file.valid() || !ReadFile(file.get(), headers, sizeof headers, &read, nullptr))
         return Fail(Reason::FileUnreadable, GetLastError());

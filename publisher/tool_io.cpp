@@ -1,5 +1,6 @@
 #include "tool_io.h"
 
+#include "program_name.h"
 #include "small_file.h"
 
 namespace {
@@ -25,11 +26,8 @@ void Print(DWORD which, const std::string& text)
         WriteConsoleW(output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;
     }
-    for (size_t at = 0; at < text.size(); at += written) {
-        if (!WriteFile(output, text.data() + at, static_cast<DWORD>(text.size() - at), &written, nullptr) ||
-            written == 0)
-            return;
-    }
+    size_t sent = 0;
+    WriteBytes(output, text.data(), text.size(), Reason::FileNotWritten, sent);  // nowhere to report to
 }
 
 }  // namespace
@@ -52,7 +50,7 @@ void PrintOut(const std::string& text)
 
 void PrintError(const std::string& text)
 {
-    Print(STD_ERROR_HANDLE, "RenewerPublish: " + text + "\n");
+    Print(STD_ERROR_HANDLE, std::string(kProgramName) + ": " + text + "\n");
 }
 
 std::string Win32Words(DWORD error)
@@ -90,14 +88,6 @@ int PrintFailure(const ToolFailure& failure)
     }
     PrintError(line);
     return 1;
-}
-
-Failure ReplaceFileContent(const std::wstring& path, const std::string& bytes)
-{
-    // Beside the target, so the rename stays on one volume; named by the
-    // process so two runs never share one.
-    const std::wstring temporary = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    return ReplaceSmallFile(path.c_str(), temporary.c_str(), bytes);
 }
 
 Failure EnsureFolder(const std::wstring& path)

@@ -33,9 +33,6 @@ ToolFailure About(const std::string& what, const Failure& failure);
 // the exit code of a failed command.
 int PrintFailure(const ToolFailure& failure);
 
-// Replaces or creates `path` through a temporary file beside it and a rename:
-// a reader sees the old content or the new, never a part.
-Failure ReplaceFileContent(const std::wstring& path, const std::string& bytes);
 // Creates the folder when it does not exist.
 Failure EnsureFolder(const std::wstring& path);
 

@@ -47,6 +47,9 @@ void Allocate()
     ConsoleOutput = GetStdHandle(STD_OUTPUT_HANDLE);
 }
 
+// Nothing here allocates (ConsoleWrite makes each line on the caller's
+// thread, and the line is moved out of the queue), so nothing can throw out
+// of this thread.
 void WriterThread()
 {
     Allocate();

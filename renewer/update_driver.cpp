@@ -5,6 +5,7 @@
 #include "folder_lock.h"
 #include "game_paths.h"
 #include "installer_handover.h"
+#include "last_error.h"
 #include "launcher_probe.h"
 #include "console/messages.h"
 #include "download/package_download.h"
@@ -28,15 +29,16 @@ namespace {
 
 void Diagnose(const Failure& failure)
 {
-    WriteDiagnosis("renewer", failure);
+    WriteDiagnosis(failure);
 }
 
-// Starts a program and lets it run on its own; 0 when it started, else the
-// Win32 error. Not WinExec: once WinHTTP has loaded user32, WinExec waits
-// for the started program to go input-idle, which a launcher busy with its
-// own start-up, or a windowless one, takes long to do or never does (about
-// 30 s under Wine): the player would see Renewer linger.
-DWORD StartProgram(const char* commandLine)
+// Starts a program and lets it run on its own; a start that fails is
+// `failed`, with the Win32 error as its a. Not WinExec: once WinHTTP has
+// loaded user32, WinExec waits for the started program to go input-idle,
+// which a launcher busy with its own start-up, or a windowless one, takes
+// long to do or never does (about 30 s under Wine): the player would see
+// Renewer linger.
+Failure StartProgram(const char* commandLine, Reason failed)
 {
     std::string line(commandLine);  // CreateProcessA may write into its command line
     STARTUPINFOA startup = {};
@@ -44,13 +46,11 @@ DWORD StartProgram(const char* commandLine)
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOW;
     PROCESS_INFORMATION started = {};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
-        const DWORD error = GetLastError();
-        return error != 0 ? error : ERROR_GEN_FAILURE;
-    }
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return LastErrorFailure(failed);
     const ScopedHandle process(started.hProcess);
     const ScopedHandle thread(started.hThread);
-    return 0;
+    return kSuccess;
 }
 
 bool LauncherFilePresent()
@@ -105,7 +105,8 @@ Decision DecideOnUpdate(RecordAddress& recordAddress, VersionInfo& remote)
     if (failure.failed())
         return {false, ReportConfigurationFailure(failure)};
     if (localVersion == remote.latestVersion && LauncherFilePresent()) {
-        StartProgram(kLauncherCommand);  // a launcher that fails to start is the launcher's matter
+        // A launcher that fails to start is the launcher's matter: not reported.
+        StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
         return {false, 0};
     }
     return {true, 0};
@@ -148,10 +149,10 @@ int HandOverToInstaller(const VersionInfo& remote)
     const ScopedHandle handover(PrepareInstallerHandover());
     // Recording the version for an update that never ran would make every
     // later run start the old launcher as current.
-    const DWORD startError = StartProgram(kInstallerCommand);
-    MarkPhase("renewer", "installer started");
-    if (startError != 0) {
-        Diagnose(Fail(Reason::InstallerStartFailed, startError));
+    Failure failure = StartProgram(kInstallerCommand, Reason::InstallerStartFailed);
+    MarkPhase("installer started");
+    if (failure.failed()) {
+        Diagnose(failure);
         return FailWithMessage(kUpdateFailedMessage);
     }
 
@@ -160,8 +161,8 @@ int HandOverToInstaller(const VersionInfo& remote)
     // Recorded, and the console closed, while Installer is starting: the
     // player waits for its start either way, and for these only when they
     // come after it.
-    const Failure failure = WriteLocalVersion(remote.latestVersion);
-    MarkPhase("renewer", "version written");
+    failure = WriteLocalVersion(remote.latestVersion);
+    MarkPhase("version written");
     if (failure.failed()) {
         Diagnose(failure);
         const int exitCode = FailWithMessage(kUpdateFailedMessage);
@@ -169,9 +170,9 @@ int HandOverToInstaller(const VersionInfo& remote)
         return exitCode;
     }
     CloseConsole();
-    MarkPhase("renewer", "console closed");
+    MarkPhase("console closed");
     AwaitInstallerHandover(handover);
-    MarkPhase("renewer", "handed over");
+    MarkPhase("handed over");
     return 0;
 }
 
@@ -195,7 +196,7 @@ int UpdateAndHandOver(const RecordAddress& recordAddress, const VersionInfo& rem
 
 int RunUpdate()
 {
-    MarkPhase("renewer", "start");
+    MarkPhase("start");
     // Held until exit: one Renewer at a time works in the game folder, and
     // none while Installer replaces the launcher. A copy that finds the
     // folder busy shows nothing: the copy at work, or the package, is on

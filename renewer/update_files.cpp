@@ -27,8 +27,7 @@ Failure ReadRecordAddress(RecordAddress& address)
 Failure WriteLocalVersion(const std::string& version)
 {
     const std::string text = EncodeTextMode(version);
-    if (!RunWhileHeld("renewer", kLocalVersionPath,
-                      [&text] { return SucceededKeepingError(WriteSmallFile(kLocalVersionPath, text)); }))
+    if (RunWhileHeld(kLocalVersionPath, [&text] { return WriteSmallFile(kLocalVersionPath, text); }).failed())
         return Fail(Reason::VersionWriteFailed);
     return kSuccess;
 }
@@ -57,8 +56,7 @@ Failure ReadKeptSequence(KeptSequence& kept)
 
 Failure KeepSequence(uint64_t sequence)
 {
-    const Failure failure =
-        ReplaceSmallFile(kReleaseSequencePath, kReleaseSequenceScratchPath, std::to_string(sequence));
+    const Failure failure = ReplaceSmallFile(kReleaseSequencePath, std::to_string(sequence));
     if (failure.failed())
         return Fail(Reason::SequenceKeepFailed, failure.a);
     return kSuccess;

@@ -27,6 +27,8 @@
     X(InstallerRunning, "installer-running", Lock, "", "Installer is installing a package in this game folder")        \
     /* The player's own launcher. */                                                                                   \
     X(LauncherRunning, "launcher-running", Launcher, "", "Portico.exe is running")                                     \
+    X(LauncherStartFailed, "launcher-start-failed", Launcher, "a = Win32 error of the start",                          \
+      "Portico.exe did not start (error {a})")                                                                         \
     /* config.dat: where the record is. */                                                                             \
     X(ConfigUnusable, "config-unusable", Config, "", "config.dat names no usable host and port")                       \
     X(RecordUrlMalformed, "record-url-malformed", Config, "a = the most characters a record URL holds",                \
@@ -141,6 +143,9 @@
       "the scratch file could not be written (error {a})")                                                             \
     X(ScratchReadFailed, "scratch-read-failed", Package, "a = Win32 error",                                            \
       "the scratch file could not be read back (error {a})")                                                           \
+    X(ScratchLengthDiffers, "scratch-length-differs", Package,                                                         \
+      "a = the scratch file's length, b = the length expected",                                                        \
+      "the scratch file holds {a} bytes, not the {b} expected")                                                        \
     X(PackageEmpty, "package-empty", Package, "", "the package is empty")                                              \
     X(PackageNotExecutable, "package-not-executable", Package, "", "the package does not begin with MZ")               \
     X(PackageSizeMismatch, "package-size-mismatch", Package, "a = bytes received, b = the size the record names",      \
@@ -171,6 +176,7 @@
     X(FileNotWritten, "file-not-written", File, "a = Win32 error", "the file cannot be written (error {a})")           \
     X(FileNotRenamed, "file-not-renamed", File, "a = Win32 error",                                                     \
       "the written file cannot take the file's name (error {a})")                                                      \
+    X(FileNotDeleted, "file-not-deleted", File, "a = Win32 error", "the file cannot be deleted (error {a})")           \
     X(FolderNotCreated, "folder-not-created", File, "a = Win32 error", "the folder cannot be created (error {a})")     \
     X(NotAFolder, "not-a-folder", File, "", "it exists and is not a folder")                                           \
     /* The publisher tool: values a record cannot carry. */                                                            \

@@ -1,7 +1,5 @@
 #include "http/body_sink.h"
 
-#include <new>
-
 Failure MemorySink::begin(uint64_t offset, uint64_t total)
 {
     bytes_.clear();
@@ -14,12 +12,10 @@ Failure MemorySink::begin(uint64_t offset, uint64_t total)
 
 Failure MemorySink::write(const char* data, size_t length)
 {
+    // A body past the capacity is refused; memory refused for one within it
+    // throws, as every allocation does.
     if (length > capacity_ - bytes_.size())
         return Fail(Reason::BodyOverCap, capacity_);
-    try {
-        bytes_.append(data, length);
-    } catch (const std::bad_alloc&) {
-        return Fail(Reason::OutOfMemory);
-    }
+    bytes_.append(data, length);
     return kSuccess;
 }

@@ -32,6 +32,10 @@ constexpr FetchLimits kPackageFetchLimits = {kConnectTimeoutMs, kIdleTimeoutMs, 
 
 // What one receive takes at most, through Winsock or WinHTTP.
 constexpr size_t kReceiveBufferSize = 1048576;
+// The Winsock fetch's socket buffer for received data, fixed and large: with
+// the kernel's automatic sizing, some transfers fall into a mode of many
+// small receives, and under Wine every receive is a round trip to its server.
+constexpr int kSocketReceiveBufferBytes = 8 * 1024 * 1024;
 // The most a reply's head may hold. The Winsock fetch gathers the whole head
 // in its receive buffer, so that buffer sets the bound, and WinHTTP is held
 // to the same: a reply must not pass through one transport and fail the other.

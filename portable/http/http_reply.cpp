@@ -162,6 +162,17 @@ Failure JudgeBusyServer(const ReplyHead& head, const UtcTime& now)
 
 namespace {
 
+// The bytes stored must be the file's own: a body in a transfer or content
+// coding is refused.
+Failure RefuseCodings(const ReplyHead& head)
+{
+    if (head.hasTransferEncoding)
+        return Fail(Reason::TransferCodingRefused);
+    if (head.hasContentCoding)
+        return Fail(Reason::ContentCodingRefused);
+    return kSuccess;
+}
+
 // A 206 continues the kept bytes only when it holds exactly the rest of the
 // resource the record names.
 Failure PlanRest(const ReplyHead& head, uint64_t cap, const BodyExpectation& expected, uint64_t resumeFrom,
@@ -174,10 +185,9 @@ Failure PlanRest(const ReplyHead& head, uint64_t cap, const BodyExpectation& exp
     const uint64_t rest = size - resumeFrom;
     if (head.hasContentLength && head.contentLength != rest)
         return Fail(Reason::RangeRefused, static_cast<uint64_t>(head.status));
-    if (head.hasTransferEncoding)
-        return Fail(Reason::TransferCodingRefused);
-    if (head.hasContentCoding)
-        return Fail(Reason::ContentCodingRefused);
+    const Failure coded = RefuseCodings(head);
+    if (coded.failed())
+        return coded;
     if (size > cap)
         return Fail(Reason::LengthOverCap, size, cap);
     plan = BodyPlan{head.hasContentLength, !head.hasContentLength, rest, size, resumeFrom};
@@ -195,10 +205,9 @@ Failure PlanBody(const ReplyHead& head, uint64_t cap, const BodyExpectation& exp
         return Fail(Reason::RangeRefused, static_cast<uint64_t>(head.status));
     if (head.status != 200)
         return Fail(Reason::StatusRefused, static_cast<uint64_t>(head.status));
-    if (head.hasTransferEncoding)
-        return Fail(Reason::TransferCodingRefused);
-    if (head.hasContentCoding)
-        return Fail(Reason::ContentCodingRefused);
+    const Failure coded = RefuseCodings(head);
+    if (coded.failed())
+        return coded;
     if (head.hasContentLength) {
         if (head.contentLength > cap)
             return Fail(Reason::LengthOverCap, head.contentLength, cap);
@@ -231,7 +240,7 @@ Failure TakeBodyBytes(const BodyPlan& plan, uint64_t received, uint64_t arrived,
         return kSuccess;
     }
     // Ending at the close, a body longer than allowed is endless or foreign.
-    return plan.mustFill ? Fail(Reason::BodyPastNamedSize, plan.length) : Fail(Reason::BodyOverCap, plan.length);
+    return plan.mustFill ? Fail(Reason::BodyPastNamedSize, plan.total) : Fail(Reason::BodyOverCap, plan.length);
 }
 
 bool BodyComplete(const BodyPlan& plan, uint64_t received)

@@ -29,15 +29,6 @@ bool ReadName(const char* text, const char* const names[], uint32_t count, uint3
     return false;
 }
 
-bool ReadNumber(const char* text, size_t digits, uint32_t lowest, uint32_t highest, uint32_t& field)
-{
-    uint64_t value = 0;
-    if (!ParseDecimal(text, digits, highest, value) || value < lowest)
-        return false;
-    field = static_cast<uint32_t>(value);
-    return true;
-}
-
 bool ParseFixdate(const char* text, size_t length, UtcTime& date)
 {
     static const char* const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
@@ -52,9 +43,10 @@ bool ParseFixdate(const char* text, size_t length, UtcTime& date)
         return false;
     UtcTime parsed;
     parsed.month = index + 1;
-    if (!ReadNumber(text + 5, 2, 1, 31, parsed.day) || !ReadNumber(text + 12, 4, 0, 9999, parsed.year) ||
-        !ReadNumber(text + 17, 2, 0, 23, parsed.hour) || !ReadNumber(text + 20, 2, 0, 59, parsed.minute) ||
-        !ReadNumber(text + 23, 2, 0, 60, parsed.second))
+    if (!ParseDecimalField(text + 5, 2, 1, 31, parsed.day) || !ParseDecimalField(text + 12, 4, 0, 9999, parsed.year) ||
+        !ParseDecimalField(text + 17, 2, 0, 23, parsed.hour) ||
+        !ParseDecimalField(text + 20, 2, 0, 59, parsed.minute) ||
+        !ParseDecimalField(text + 23, 2, 0, 60, parsed.second))
         return false;
     if (parsed.day > DaysInMonth(parsed.year, parsed.month))
         return false;

@@ -45,3 +45,20 @@ bool IsRetryable(Reason reason)
         return false;
     }
 }
+
+RetryDecision DecideRetry(const FetchRequest& request, const RequestOutcome& outcome, double draw)
+{
+    const Reason reason = outcome.failure.reason;
+    if (reason == Reason::RangeRefused && !request.whole)
+        return {true, {request.attempt, true, request.startedOver, 0}, RetryNote::None};
+    if (outcome.checked) {
+        if (outcome.pieced && !request.startedOver)
+            return {true, {0, true, true, 0}, RetryNote::Pieced};
+        return {false, request, RetryNote::None};
+    }
+    const int next = request.attempt + 1;
+    if (IsRetryable(reason) && next < kFetchAttempts)
+        return {true, {next, false, request.startedOver, PauseBeforeAttemptMs(next, outcome.failure, draw)},
+                RetryNote::Attempt};
+    return {false, request, RetryNote::None};
+}

@@ -26,3 +26,52 @@ double NextDraw(uint64_t& state);
 // disagrees), which would only come again, and for failures on this PC (a
 // disk, memory).
 bool IsRetryable(Reason reason);
+
+/* Every request a fetch repeats, by these rules, in this order, after a
+   request that failed:
+     1. a range the server refused       the whole body at once: the same
+                                         attempt, no pause, no line
+     2. a body that came whole and       pieced together from several
+        failed its check                 transfers, once per fetch: the whole
+                                         body anew, the attempts counted
+                                         anew, no pause, the line "pieced";
+                                         otherwise the failure stands
+     3. a failure IsRetryable names      the next attempt, while fewer than
+                                         kFetchAttempts were made, after
+                                         PauseBeforeAttemptMs, the line
+                                         "attempt N"; otherwise it stands
+     4. any other failure                stands
+   A request that is not the whole body asks for what the kept bytes do not
+   hold yet, where the fetch keeps any. */
+
+// One request of a fetch.
+struct FetchRequest {
+    int attempt;       // from 0; counted anew when the fetch starts over
+    bool whole;        // asks for the whole body, whatever bytes are kept
+    bool startedOver;  // the fetch started over once already (rule 2)
+    uint32_t pauseMs;  // the pause before it
+};
+
+constexpr FetchRequest kFirstRequest = {0, false, false, 0};
+
+// How a request ended.
+struct RequestOutcome {
+    Failure failure;
+    // The body came whole and `failure` is its check's; `pieced`: it was put
+    // together from more than one transfer.
+    bool checked = false;
+    bool pieced = false;
+};
+
+// The diagnosis line that goes with another request, as a stage's note.
+enum class RetryNote { None, Attempt, Pieced };
+
+// What follows a request that failed: another one (`again`), or the
+// failure stands. `draw` (in [0, 1)) stretches the pause of rule 3.
+struct RetryDecision {
+    bool again;
+    FetchRequest next;
+    RetryNote note;
+};
+
+RetryDecision DecideRetry(const FetchRequest& request, const RequestOutcome& outcome, double draw);

@@ -27,21 +27,29 @@ bool Read(const unsigned char* file, size_t length, size_t at, size_t width, uin
     return true;
 }
 
-}  // namespace
-
-bool FindChecksumField(const unsigned char* file, size_t length, size_t& at)
+// Where the optional header begins, and its magic when it is PE32 or PE32+.
+bool FindOptionalHeader(const unsigned char* file, size_t length, size_t& optionalAt, uint32_t& magic)
 {
     uint32_t peAt = 0;
     uint32_t signature = 0;
-    uint32_t magic = 0;
     if (length < 2 || file[0] != 'M' || file[1] != 'Z' || !Read(file, length, 0x3C, 4, peAt) ||
         !Read(file, length, peAt, 4, signature) || signature != 0x00004550 ||
         !Read(file, length, static_cast<size_t>(peAt) + 24, 2, magic) || (magic != 0x10B && magic != 0x20B))
         return false;
+    optionalAt = static_cast<size_t>(peAt) + 24;
+    return true;
+}
+
+}  // namespace
+
+bool FindChecksumField(const unsigned char* file, size_t length, size_t& at)
+{
+    size_t optionalAt = 0;
+    uint32_t magic = 0;
     uint32_t checksum = 0;
-    if (!Read(file, length, static_cast<size_t>(peAt) + 24 + 64, 4, checksum))
+    if (!FindOptionalHeader(file, length, optionalAt, magic) || !Read(file, length, optionalAt + 64, 4, checksum))
         return false;
-    at = static_cast<size_t>(peAt) + 24 + 64;
+    at = optionalAt + 64;
     return true;
 }
 
@@ -61,20 +69,11 @@ uint32_t PeChecksum(const unsigned char* file, size_t length, size_t checksumAt)
 
 CertificateTable FindCertificateTable(const unsigned char* file, size_t length)
 {
-    uint32_t peAt = 0;
-    uint32_t signature = 0;
+    size_t optionalAt = 0;
     uint32_t magic = 0;
-    if (length < 2 || file[0] != 'M' || file[1] != 'Z' || !Read(file, length, 0x3C, 4, peAt) ||
-        !Read(file, length, peAt, 4, signature) || signature != 0x00004550 ||
-        !Read(file, length, static_cast<size_t>(peAt) + 24, 2, magic))
+    if (!FindOptionalHeader(file, length, optionalAt, magic))
         return CertificateTable::NotAProgram;
-    size_t countAt = static_cast<size_t>(peAt) + 24;
-    if (magic == 0x10B)
-        countAt += 92;
-    else if (magic == 0x20B)
-        countAt += 108;
-    else
-        return CertificateTable::NotAProgram;
+    const size_t countAt = optionalAt + (magic == 0x10B ? 92 : 108);
     uint32_t directories = 0;
     if (!Read(file, length, countAt, 4, directories))
         return CertificateTable::NotAProgram;

@@ -5,7 +5,11 @@
 // What a program's headers say about an Authenticode signature.
 enum class CertificateTable { Absent, Present, NotAProgram };
 
-// Reads the headers at the start of a PE file (the first few KiB suffice):
+// How much of a program's start is read for its headers: they lie in its
+// first few KiB.
+constexpr size_t kPeHeadersRead = 4096;
+
+// Reads the headers at the start of a PE file (kPeHeadersRead suffice):
 // whether its certificate table (data directory 4) is in use. Rewriting the
 // resources of a signed program breaks its signature.
 CertificateTable FindCertificateTable(const unsigned char* file, size_t length);

@@ -36,3 +36,12 @@ bool ParseCanonicalDecimal(const char* text, size_t length, uint64_t limit, uint
         return false;
     return ParseDecimal(text, length, limit, value);
 }
+
+bool ParseDecimalField(const char* text, size_t digits, uint32_t lowest, uint32_t highest, uint32_t& field)
+{
+    uint64_t value = 0;
+    if (!ParseDecimal(text, digits, highest, value) || value < lowest)
+        return false;
+    field = static_cast<uint32_t>(value);
+    return true;
+}

@@ -16,3 +16,8 @@ bool ParseDecimal(const char* text, size_t length, uint64_t limit, uint64_t& val
 // zeros ("0" alone stands for zero). For values that are compared or signed
 // as text, where "01" and "1" must not both pass.
 bool ParseCanonicalDecimal(const char* text, size_t length, uint64_t limit, uint64_t& value);
+
+// A field of exactly `digits` digits at text[0, digits), as times write
+// their year, month and seconds, whose value lies from `lowest` to
+// `highest`. `field` is set only then.
+bool ParseDecimalField(const char* text, size_t digits, uint32_t lowest, uint32_t highest, uint32_t& field);

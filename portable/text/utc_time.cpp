@@ -15,15 +15,6 @@
 
 namespace {
 
-bool ReadField(const char* text, size_t at, size_t digits, uint32_t lowest, uint32_t highest, uint32_t& field)
-{
-    uint64_t value = 0;
-    if (!ParseDecimal(text + at, digits, highest, value) || value < lowest)
-        return false;
-    field = static_cast<uint32_t>(value);
-    return true;
-}
-
 bool IsLeapYear(uint32_t year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -43,9 +34,10 @@ bool ParseUtcTime(const char* text, size_t length, UtcTime& time)
         text[16] != ':' || text[19] != 'Z')
         return false;
     UtcTime parsed;
-    if (!ReadField(text, 0, 4, 0, 9999, parsed.year) || !ReadField(text, 5, 2, 1, 12, parsed.month) ||
-        !ReadField(text, 8, 2, 1, 31, parsed.day) || !ReadField(text, 11, 2, 0, 23, parsed.hour) ||
-        !ReadField(text, 14, 2, 0, 59, parsed.minute) || !ReadField(text, 17, 2, 0, 59, parsed.second))
+    if (!ParseDecimalField(text, 4, 0, 9999, parsed.year) || !ParseDecimalField(text + 5, 2, 1, 12, parsed.month) ||
+        !ParseDecimalField(text + 8, 2, 1, 31, parsed.day) || !ParseDecimalField(text + 11, 2, 0, 23, parsed.hour) ||
+        !ParseDecimalField(text + 14, 2, 0, 59, parsed.minute) ||
+        !ParseDecimalField(text + 17, 2, 0, 59, parsed.second))
         return false;
     if (parsed.day > DaysInMonth(parsed.year, parsed.month))
         return false;

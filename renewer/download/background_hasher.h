@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,7 +24,8 @@ public:
     Failure start(const std::string& path);
     // The file now holds this many bytes.
     void advance(uint64_t available);
-    // Waits until every byte up to the last `advance` is hashed.
+    // Waits until every byte up to the last `advance` is hashed; what the
+    // hash's thread threw (an allocation refused) is thrown again here.
     Failure finish(unsigned char digest[kSha256Size]);
     // Abandons the hash; the file may then be removed or made anew.
     void stop();
@@ -31,6 +33,7 @@ public:
 
 private:
     void run();
+    Failure hashAsItArrives();
 
     std::string path_;
     std::thread thread_;
@@ -41,5 +44,6 @@ private:
     bool finishing_ = false;
     bool stopping_ = false;
     Failure failure_;
+    std::exception_ptr thrown_;
     unsigned char digest_[kSha256Size] = {};
 };

@@ -1,16 +1,13 @@
 #include "download/file_sink.h"
 
 #include "held_file.h"
+#include "small_file.h"
+#include "last_error.h"
 #include "phase_mark.h"
 
 #include <utility>
 
 namespace {
-
-uint64_t LastError()
-{
-    return static_cast<uint64_t>(GetLastError());
-}
 
 // Windows refuses to delete or replace a read-only file, and a leftover of
 // ours marked read-only would block every later download.
@@ -33,26 +30,31 @@ FileSink::~FileSink()
     hasher_.stop();
     file_.reset();
     if (exists_ && !committed_ && !keepOnFailure_)
-        DeleteHeldFile("renewer", path_.c_str());
+        DeleteHeldFile(path_.c_str());
+}
+
+Failure FileSink::openFile(DWORD disposition)
+{
+    const HANDLE file = CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const Failure failure = file == INVALID_HANDLE_VALUE ? LastErrorFailure(Reason::ScratchFileFailed) : kSuccess;
+    file_.reset(file);
+    return failure;
 }
 
 Failure FileSink::openForAppend(uint64_t length)
 {
     if (!file_.valid()) {
-        const bool opened = RunWhileHeld("renewer", path_.c_str(), [this] {
-            file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-            return file_.valid();
-        });
-        if (!opened)
-            return Fail(Reason::ScratchFileFailed, LastError());
+        const Failure opened = RunWhileHeld(path_.c_str(), [this] { return openFile(OPEN_EXISTING); });
+        if (opened.failed())
+            return opened;
     }
     LARGE_INTEGER end;
     LARGE_INTEGER zero = {};
     if (!SetFilePointerEx(file_.get(), zero, &end, FILE_END))
-        return Fail(Reason::ScratchFileFailed, LastError());
+        return LastErrorFailure(Reason::ScratchFileFailed);
     if (static_cast<uint64_t>(end.QuadPart) != length)
-        return Fail(Reason::ScratchFileFailed, static_cast<uint64_t>(end.QuadPart), length);
+        return Fail(Reason::ScratchLengthDiffers, static_cast<uint64_t>(end.QuadPart), length);
     exists_ = true;
     size_ = length;
     if (hash_ && !hasher_.running()) {
@@ -111,15 +113,13 @@ Failure FileSink::makeAnew()
     ClearReadOnly(path_.c_str());
     // A scanner holding the earlier scratch file blocks the delete, or
     // leaves it pending so that the create is denied: both pass.
-    const bool created = RunWhileHeld("renewer", path_.c_str(), [this] {
+    const Failure created = RunWhileHeld(path_.c_str(), [this] {
         if (!DeleteFileA(path_.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-            return false;
-        file_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-        return file_.valid();
+            return LastErrorFailure(Reason::ScratchFileFailed);
+        return openFile(CREATE_NEW);
     });
-    if (!created)
-        return Fail(Reason::ScratchFileFailed, LastError());
+    if (created.failed())
+        return created;
     exists_ = true;
     size_ = 0;
     resumed_ = false;
@@ -128,19 +128,15 @@ Failure FileSink::makeAnew()
 
 Failure FileSink::write(const char* data, size_t length)
 {
-    while (length > 0) {
-        const DWORD piece = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);
-        DWORD written = 0;
-        if (!WriteFile(file_.get(), data, piece, &written, nullptr) || written == 0)
-            return Fail(Reason::ScratchWriteFailed, LastError());
-        data += written;
-        length -= written;
-        size_ += written;
-    }
+    size_t written = 0;
+    const Failure failure = WriteBytes(file_.get(), data, length, Reason::ScratchWriteFailed, written);
+    size_ += written;
+    if (failure.failed())
+        return failure;
     if (hash_)
         hasher_.advance(size_);
     if (size_ == total_)
-        MarkPhase("renewer", "last byte written");
+        MarkPhase("last byte written");
     if (progress_)
         progress_(size_, total_);
     return kSuccess;
@@ -151,12 +147,12 @@ Failure FileSink::finish(unsigned char digest[kSha256Size])
     // No FlushFileBuffers: the bytes need to reach the file, not the disk,
     // and forcing a large file to the disk would cost seconds.
     if (!CloseHandle(file_.release()))
-        return Fail(Reason::ScratchWriteFailed, LastError());
-    MarkPhase("renewer", "scratch closed");
+        return LastErrorFailure(Reason::ScratchWriteFailed);
+    MarkPhase("scratch closed");
     if (!hash_)
         return kSuccess;
     const Failure failure = hasher_.finish(digest);
-    MarkPhase("renewer", "hash ready");
+    MarkPhase("hash ready");
     return failure;
 }
 
@@ -165,11 +161,13 @@ Failure FileSink::commitTo(const char* finalPath)
     ClearReadOnly(finalPath);
     // Held, the new file cannot be renamed (error 32), and the earlier
     // package cannot be replaced (error 5): both are waited out.
-    const bool renamed = RunWhileHeld("renewer", finalPath, [this, finalPath] {
-        return MoveFileExA(path_.c_str(), finalPath, MOVEFILE_REPLACE_EXISTING) != 0;
+    const Failure renamed = RunWhileHeld(finalPath, [this, finalPath] {
+        if (!MoveFileExA(path_.c_str(), finalPath, MOVEFILE_REPLACE_EXISTING))
+            return LastErrorFailure(Reason::PackageRenameFailed);
+        return kSuccess;
     });
-    if (!renamed)
-        return Fail(Reason::PackageRenameFailed, LastError());
+    if (renamed.failed())
+        return renamed;
     committed_ = true;
     return kSuccess;
 }
@@ -180,7 +178,7 @@ void FileSink::discard()
     hasher_.stop();
     file_.reset();
     if (exists_)
-        DeleteHeldFile("renewer", path_.c_str());
+        DeleteHeldFile(path_.c_str());
     exists_ = false;
     size_ = 0;
     resumed_ = false;

@@ -45,6 +45,8 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    // Opens the scratch file for writing, as CreateFileA's `disposition` says.
+    Failure openFile(DWORD disposition);
     Failure openForAppend(uint64_t length);
     Failure makeAnew();
 

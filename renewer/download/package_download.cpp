@@ -1,6 +1,5 @@
 #include "download/package_download.h"
 
-#include "diagnosis.h"
 #include "game_paths.h"
 #include "held_file.h"
 #include "package/package_rules.h"
@@ -24,13 +23,13 @@ uint64_t FileLength(const char* path)
 
 void RemoveNote()
 {
-    DeleteHeldFile("renewer", kPackageNotePath);
+    DeleteHeldFile(kPackageNotePath);
 }
 
 void RemoveLeftovers()
 {
     SetFileAttributesA(kPackageScratchPath, FILE_ATTRIBUTE_NORMAL);
-    DeleteHeldFile("renewer", kPackageScratchPath);
+    DeleteHeldFile(kPackageScratchPath);
     RemoveNote();
 }
 
@@ -49,11 +48,10 @@ uint64_t KeptBytes(const PackageCheck& check)
 }
 
 // The note goes first: a scratch file without one is never continued.
-bool WriteNote(const PackageCheck& check)
+Failure WriteNote(const PackageCheck& check)
 {
     const std::string note = FormatPartialNote(NoteFor(check));
-    return RunWhileHeld("renewer", kPackageNotePath,
-                        [&note] { return SucceededKeepingError(WriteSmallFile(kPackageNotePath, note)); });
+    return RunWhileHeld(kPackageNotePath, [&note] { return WriteSmallFile(kPackageNotePath, note); });
 }
 
 // The checks the record names, made on the finished scratch file.
@@ -71,17 +69,30 @@ Failure CheckScratch(const FileSink& sink, const unsigned char digest[kSha256Siz
     return JudgePackageDigest(digest, check);
 }
 
-// One round: fetch with retries, continuing kept bytes where allowed.
-Failure FetchRound(FileSink& sink, bool resumable, const PackageFetch& fetch)
+// One request for the package, continuing the kept bytes where the record
+// allows and the retry policy does not ask for the whole body, and the
+// record's checks of a body that came whole. A body that fails them is
+// discarded: the policy may ask for it anew.
+RequestOutcome FetchAndCheck(const FetchRequest& request, FileSink& sink, bool resumable, const PackageFetch& fetch,
+                             const PackageCheck& check)
 {
-    return FetchWithRetries([&](int) {
-        const uint64_t from = resumable ? sink.size() : 0;
-        Failure failure = fetch(from, sink);
-        // A server that cannot answer the range gets a plain request at once.
-        if (failure.reason == Reason::RangeRefused)
-            failure = fetch(0, sink);
-        return failure;
-    });
+    const uint64_t from = resumable && !request.whole ? sink.size() : 0;
+    RequestOutcome outcome;
+    outcome.failure = fetch(from, sink);
+    MarkPhase("fetch ended");
+    if (outcome.failure.failed())
+        return outcome;
+    unsigned char digest[kSha256Size] = {};
+    outcome.failure = sink.finish(digest);
+    if (!outcome.failure.failed())
+        outcome.failure = CheckScratch(sink, digest, check);
+    MarkPhase("checked");
+    if (outcome.failure.failed()) {
+        outcome.checked = true;
+        outcome.pieced = sink.resumed();
+        sink.discard();
+    }
+    return outcome;
 }
 
 }  // namespace
@@ -99,48 +110,32 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
 
     FileSink sink(kPackageScratchPath, progress, check.sha256Named, resumable);
     Failure failure;
-    if (kept > 0)
+    if (kept > 0) {
         failure = sink.adopt(kept);
-    else if (resumable && !WriteNote(check))
-        failure = Fail(Reason::ScratchFileFailed, GetLastError());
-    else
-        failure = sink.create();
+    } else {
+        failure = resumable ? WriteNote(check) : kSuccess;
+        if (!failure.failed())
+            failure = sink.create();
+    }
     if (failure.failed())
         return failure;
 
-    // A download pieced together from several transfers that fails the check
-    // may hold a bad piece: it is fetched once more from its first byte.
-    for (int round = 0; round < 2; ++round) {
-        failure = FetchRound(sink, resumable, fetch);
-        MarkPhase("renewer", "fetch ended");
-        if (failure.failed()) {
-            // Bytes that arrived are kept for the next run (when resumable);
-            // without any, nothing is left behind.
-            if (sink.size() == 0) {
-                sink.discard();
-                RemoveNote();
-            }
-            return failure;
-        }
-        unsigned char digest[kSha256Size] = {};
-        failure = sink.finish(digest);
-        if (!failure.failed())
-            failure = CheckScratch(sink, digest, check);
-        MarkPhase("renewer", "checked");
-        if (!failure.failed())
-            break;
-        const bool pieced = sink.resumed();
-        sink.discard();
-        if (!pieced || round == 1) {
+    failure = FetchWithRetries([&](const FetchRequest& request) {
+        return FetchAndCheck(request, sink, resumable, fetch, check);
+    });
+    if (failure.failed()) {
+        // Bytes that arrived are kept for the next run (when resumable);
+        // without any, nothing is left behind.
+        if (sink.size() == 0) {
+            sink.discard();
             RemoveNote();
-            return failure;
         }
-        WriteDiagnosisLine(PiecedLine("renewer", failure));
+        return failure;
     }
     if (complete)
         complete();
     failure = sink.commitTo(kPackagePath);
-    MarkPhase("renewer", "renamed");
+    MarkPhase("renamed");
     if (!failure.failed())
         RemoveNote();
     return failure;

@@ -4,7 +4,6 @@
 #include "fetch/winhttp_fetch.h"
 
 #include <memory>
-#include <new>
 
 Failure OpenPackageFetch(const ServerAddress& server, const VersionInfo& remote, const PackageLocation& location,
                          PackageFetch& fetch)
@@ -17,9 +16,7 @@ Failure OpenPackageFetch(const ServerAddress& server, const VersionInfo& remote,
         };
         return kSuccess;
     }
-    std::shared_ptr<WinHttpSession> session(new (std::nothrow) WinHttpSession);
-    if (!session)
-        return Fail(Reason::OutOfMemory);
+    const std::shared_ptr<WinHttpSession> session = std::make_shared<WinHttpSession>();
     const Failure failure = OpenWinHttpSession(ProxyLookup::Automatic, kPackageFetchLimits, *session);
     if (failure.failed())
         return failure;

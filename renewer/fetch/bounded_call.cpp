@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <system_error>
 #include <thread>
 
@@ -17,24 +17,31 @@ struct CallState {
     std::mutex mutex;
     std::condition_variable done;
     bool returned = false;
+    // What the call threw (an allocation refused): thrown again on the
+    // caller's thread, since a throw that leaves a thread ends the process.
+    std::exception_ptr thrown;
 };
 
 }  // namespace
 
 bool CallWithin(const std::function<void()>& call, const Deadline& deadline, const std::function<void()>& abandon)
 {
-    std::shared_ptr<CallState> state(new (std::nothrow) CallState);
+    const std::shared_ptr<CallState> state = std::make_shared<CallState>();
     std::thread thread;
     try {
-        if (!state)
-            throw std::bad_alloc();
         thread = std::thread([state, call] {
-            call();
+            std::exception_ptr thrown;
+            try {
+                call();
+            } catch (...) {
+                thrown = std::current_exception();
+            }
             std::lock_guard<std::mutex> lock(state->mutex);
+            state->thrown = thrown;
             state->returned = true;
             state->done.notify_one();
         });
-    } catch (const std::exception&) {
+    } catch (const std::system_error&) {
         // No thread to spare: the call runs here, bounded only by its waits.
         call();
         return true;
@@ -52,6 +59,8 @@ bool CallWithin(const std::function<void()>& call, const Deadline& deadline, con
     }
     if (returned) {
         thread.join();
+        if (state->thrown)
+            std::rethrow_exception(state->thrown);
         return true;
     }
     abandon();

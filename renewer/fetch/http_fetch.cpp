@@ -5,13 +5,13 @@
 #include "http/deadline.h"
 #include "http/http_reply.h"
 #include "http/http_request.h"
+#include "io/io_sizes.h"
 #include "record/server_address.h"
 #include "fetch/socket_holders.h"
 #include "utc_clock.h"
 
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 namespace {
@@ -29,12 +29,11 @@ timeval ToTimeval(uint32_t milliseconds)
     return tv;
 }
 
-// A large fixed receive buffer. With the kernel's automatic sizing, some
-// transfers fall into a mode of many small receives, and under Wine every
-// receive is a round trip to its server.
+// A large fixed receive buffer (see kSocketReceiveBufferBytes); a socket that
+// refuses it keeps the kernel's own sizing.
 void SetReceiveBuffer(SOCKET socket)
 {
-    const int size = 8 * 1024 * 1024;
+    const int size = kSocketReceiveBufferBytes;
     setsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
 }
 
@@ -48,7 +47,7 @@ Failure Resolve(const HttpTarget& target, ScopedAddressInfo& addresses)
     addrinfo* list = nullptr;
     const int error = getaddrinfo(HostForLookup(target.host).c_str(), nullptr, &hints, &list);
     addresses.reset(list);
-    if (error != 0 || list == nullptr)
+    if (error != 0)
         return Fail(Reason::HostNotFound, static_cast<uint64_t>(error));
     return kSuccess;
 }
@@ -153,9 +152,12 @@ Failure Connect(const HttpTarget& target, uint32_t connectTimeoutMs, ScopedSocke
     const Failure failure = Resolve(target, resolved);
     if (failure.failed())
         return failure;
+    const size_t usable = CountUsable(resolved.get());
+    if (usable == 0)
+        return Fail(Reason::HostNotFound, WSANO_DATA);  // a name, but no IPv4 or IPv6 address
     size_t connected = 0;
     return ConnectInOrder(
-        CountUsable(resolved.get()), connectTimeoutMs, [] { return static_cast<uint64_t>(GetTickCount64()); },
+        usable, connectTimeoutMs, [] { return static_cast<uint64_t>(GetTickCount64()); },
         [&](size_t index, uint32_t waitMs) {
             return ConnectTo(UsableAddress(resolved.get(), index, target.port), waitMs, socket);
         },
@@ -166,7 +168,8 @@ Failure SendAll(SOCKET socket, const std::string& data)
 {
     size_t sent = 0;
     while (sent < data.size()) {
-        const int n = send(socket, data.data() + sent, static_cast<int>(data.size() - sent), 0);
+        const size_t left = data.size() - sent;
+        const int n = send(socket, data.data() + sent, static_cast<int>(left < kMostPerCall ? left : kMostPerCall), 0);
         if (n <= 0)
             return Fail(Reason::SendFailed, LastSocketError());
         sent += static_cast<size_t>(n);
@@ -197,9 +200,10 @@ Failure Receive(Connection& connection, char* buffer, size_t capacity, const Dea
     }
     if (bound != connection.timeoutMs) {
         const DWORD timeout = bound;
+        // The receive's own bound: a socket that refuses it cannot receive.
         if (setsockopt(connection.socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
                        sizeof timeout) != 0)
-            return Fail(Reason::SocketFailed, LastSocketError());
+            return Fail(Reason::ReceiveFailed, LastSocketError());
         connection.timeoutMs = bound;
     }
     const int n = recv(connection.socket, buffer, static_cast<int>(capacity), 0);
@@ -263,9 +267,7 @@ Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const Bod
     if (failure.failed())
         return failure;
 
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReceiveBufferSize]);
-    if (!buffer)
-        return Fail(Reason::OutOfMemory);
+    const std::unique_ptr<char[]> buffer(new char[kReceiveBufferSize]);
     size_t filled = 0;
     size_t headEnd = 0;
     failure = ReceiveHead(connection, buffer.get(), headDeadline, limits.idleTimeoutMs, filled, headEnd);

@@ -1,11 +1,9 @@
 #include "fetch/retrying_fetch.h"
 
 #include "diagnosis.h"
-#include "http/retry_policy.h"
+#include "program_name.h"
 
 #include <windows.h>
-
-#include <string>
 
 namespace {
 
@@ -21,18 +19,23 @@ uint64_t SeedForPauses()
 
 }  // namespace
 
-Failure FetchWithRetries(const std::function<Failure(int attempt)>& attempt)
+Failure FetchWithRetries(const std::function<RequestOutcome(const FetchRequest& request)>& request)
 {
     uint64_t randomState = SeedForPauses();
-    Failure failure;
-    for (int number = 0; number < kFetchAttempts; ++number) {
-        if (number > 0)
-            Sleep(PauseBeforeAttemptMs(number, failure, NextDraw(randomState)));
-        failure = attempt(number);
-        if (!failure.failed() || !IsRetryable(failure.reason))
-            return failure;
-        if (number + 1 < kFetchAttempts)
-            WriteDiagnosisLine(AttemptLine("renewer", number + 1, failure));
+    FetchRequest asked = kFirstRequest;
+    for (;;) {
+        if (asked.pauseMs > 0)
+            Sleep(asked.pauseMs);
+        const RequestOutcome outcome = request(asked);
+        if (!outcome.failure.failed())
+            return outcome.failure;
+        const RetryDecision decision = DecideRetry(asked, outcome, NextDraw(randomState));
+        if (!decision.again)
+            return outcome.failure;
+        if (decision.note == RetryNote::Attempt)
+            WriteDiagnosisLine(AttemptLine(kProgramName, decision.next.attempt, outcome.failure));
+        else if (decision.note == RetryNote::Pieced)
+            WriteDiagnosisLine(PiecedLine(kProgramName, outcome.failure));
+        asked = decision.next;
     }
-    return failure;
 }

@@ -9,7 +9,6 @@
 #include "fetch/winhttp_proxy.h"
 
 #include <memory>
-#include <new>
 #include <string>
 
 namespace {
@@ -47,22 +46,35 @@ void AskForCurrentTls(const WinHttpSession& session)
     library.setOption(session.handle.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
 }
 
+// One of the reply's headers as WinHTTP gives it (`query`), in UTF-16: asked
+// once for its size, then for its text. HeadTooLarge when it takes more than
+// `mostBytes`; WinHttpFailed with WinHTTP's error when there is none.
+Failure QueryHeaderText(const WinHttpLibrary& library, HINTERNET request, DWORD query, size_t mostBytes,
+                        std::wstring& text)
+{
+    DWORD size = 0;
+    library.queryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, WINHTTP_NO_HEADER_INDEX);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return Fail(Reason::WinHttpFailed, LastError());
+    if (size > mostBytes)
+        return Fail(Reason::HeadTooLarge, size / sizeof(wchar_t));
+    std::wstring wide(size / sizeof(wchar_t) + 1, L'\0');
+    if (!library.queryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, &wide[0], &size, WINHTTP_NO_HEADER_INDEX))
+        return Fail(Reason::WinHttpFailed, LastError());
+    wide.resize(size / sizeof(wchar_t));
+    text.swap(wide);
+    return kSuccess;
+}
+
 // The reply's head as WinHTTP received it, in bytes, for the same parser the
 // Winsock fetch uses.
 Failure ReadHead(const WinHttpLibrary& library, HINTERNET request, std::string& head)
 {
-    DWORD size = 0;
-    library.queryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
-                         WINHTTP_NO_HEADER_INDEX);
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        return Fail(Reason::WinHttpFailed, LastError());
-    if (size > kMaxHeadBytes * sizeof(wchar_t))
-        return Fail(Reason::HeadTooLarge, size / sizeof(wchar_t));
-    std::wstring wide(size / sizeof(wchar_t) + 1, L'\0');
-    if (!library.queryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, &wide[0], &size,
-                              WINHTTP_NO_HEADER_INDEX))
-        return Fail(Reason::WinHttpFailed, LastError());
-    wide.resize(size / sizeof(wchar_t));
+    std::wstring wide;
+    const Failure failure =
+        QueryHeaderText(library, request, WINHTTP_QUERY_RAW_HEADERS_CRLF, kMaxHeadBytes * sizeof(wchar_t), wide);
+    if (failure.failed())
+        return failure;
     head.clear();
     head.reserve(wide.size() + 2);
     // WinHTTP widened the head's bytes; a unit past Latin-1 was no byte of it.
@@ -80,16 +92,10 @@ Failure ReadHead(const WinHttpLibrary& library, HINTERNET request, std::string& 
 // holds a character no URL may.
 bool ReadLocation(const WinHttpLibrary& library, HINTERNET request, std::string& location)
 {
-    DWORD size = 0;
-    library.queryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
-                         WINHTTP_NO_HEADER_INDEX);
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size > (kMaxUrlLength + 1) * sizeof(wchar_t))
+    std::wstring wide;
+    if (QueryHeaderText(library, request, WINHTTP_QUERY_LOCATION, (kMaxUrlLength + 1) * sizeof(wchar_t), wide)
+            .failed())
         return false;
-    std::wstring wide(size / sizeof(wchar_t) + 1, L'\0');
-    if (!library.queryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, &wide[0], &size,
-                              WINHTTP_NO_HEADER_INDEX))
-        return false;
-    wide.resize(size / sizeof(wchar_t));
     location.clear();
     for (wchar_t unit : wide) {
         if (unit > 0x7E)
@@ -117,9 +123,7 @@ struct Exchange {
 Failure SendAndReceiveHead(const WinHttpLibrary& library, ScopedInternet& request, const std::wstring& headers,
                            const FetchLimits& limits)
 {
-    std::shared_ptr<Exchange> exchange(new (std::nothrow) Exchange);
-    if (!exchange)
-        return Fail(Reason::OutOfMemory);
+    const std::shared_ptr<Exchange> exchange = std::make_shared<Exchange>();
     const auto sendRequest = library.sendRequest;
     const auto receiveResponse = library.receiveResponse;
     const HINTERNET handle = request.get();
@@ -196,9 +200,7 @@ Failure ReceiveBody(const WinHttpLibrary& library, HINTERNET request, const Repl
     Failure failure = BeginBody(head, limits, expected, resumeFrom, GetTickCount64(), sink, body);
     if (failure.failed())
         return failure;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReceiveBufferSize]);
-    if (!buffer)
-        return Fail(Reason::OutOfMemory);
+    const std::unique_ptr<char[]> buffer(new char[kReceiveBufferSize]);
     while (!BodyDone(body)) {
         // Waits for data at most the receive time-out, like a blocking recv.
         DWORD available = 0;

@@ -13,16 +13,16 @@ Failure FetchRecordBody(const RecordAddress& address, MemorySink& record)
 {
     if (!address.isUrl) {
         const HttpTarget target = {address.server.host, address.server.port, kVersionRecordRequestPath};
-        return FetchWithRetries([&](int) {
-            return FetchBody(target, kRecordFetchLimits, kNothingExpected, 0, record);
+        return FetchWithRetries([&](const FetchRequest&) {
+            return RequestOutcome{FetchBody(target, kRecordFetchLimits, kNothingExpected, 0, record)};
         });
     }
     WinHttpSession session;
     const Failure failure = OpenWinHttpSession(ProxyLookup::Automatic, kRecordFetchLimits, session);
     if (failure.failed())
         return failure;
-    return FetchWithRetries([&](int) {
-        return FetchUrlBody(session, address.url, kRecordFetchLimits, kNothingExpected, 0, record);
+    return FetchWithRetries([&](const FetchRequest&) {
+        return RequestOutcome{FetchUrlBody(session, address.url, kRecordFetchLimits, kNothingExpected, 0, record)};
     });
 }
 

@@ -17,7 +17,7 @@ Failure HoldReleaseSequence(const ReleaseSignature& signature)
     KeptSequence kept;
     const Failure unusable = ReadKeptSequence(kept);
     if (unusable.failed())
-        WriteDiagnosis("renewer", unusable);
+        WriteDiagnosis(unusable);
     const SequenceDecision decision = JudgeReleaseSequence(kept, signature);
     if (decision.verdict == SequenceVerdict::Refuse)
         return decision.failure;
@@ -26,7 +26,7 @@ Failure HoldReleaseSequence(const ReleaseSignature& signature)
         // but never a reason to keep the player from the game.
         const Failure notKept = KeepSequence(signature.sequence);
         if (notKept.failed())
-            WriteDiagnosis("renewer", notKept);
+            WriteDiagnosis(notKept);
     }
     return kSuccess;
 }

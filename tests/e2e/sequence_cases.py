@@ -43,6 +43,11 @@ def sequence_game(ctx, name, renewer, record, kept, version=b"1.0.3"):
     return game, server
 
 
+def leftovers(game):
+    """The temporary files the kept sequence was written through, left behind."""
+    return [f for f in game.files() if f.startswith(KEPT + ".")]
+
+
 def expect_current(game, result, what, diagnoses=()):
     expect_equal(result.code, 0, what + ": exit code")
     expect_equal(result.trace.console_opened, 0, what + ": consoles opened")
@@ -106,7 +111,7 @@ def sequence_kept_when_higher(ctx):
             expect_equal(result.trace.last_diagnosis("renewer"), ("renewer", "sequence", "kept-sequence-unusable"),
                          what + ": diagnosis")
         expect_equal(game.read(KEPT), after, what + ": kept sequence")
-        expect_equal(game.read(KEPT + ".new"), None, what + ": scratch file")
+        expect_equal(leftovers(game), [], what + ": temporary file")
 
 
 @case
@@ -123,7 +128,7 @@ def sequence_not_kept_in_read_only_bin(ctx):
     expect_equal(result.trace.last_diagnosis("renewer"), ("renewer", "sequence", "sequence-keep-failed"),
                  "read-only Bin: diagnosis")
     expect_equal(game.read(KEPT), b"5", "read-only Bin: kept sequence")
-    expect_equal(game.read(KEPT + ".new"), None, "read-only Bin: scratch file")
+    expect_equal(leftovers(game), [], "read-only Bin: temporary file")
 
 
 def documented_cron_command(folder):

@@ -17,11 +17,15 @@
 #include "record/package_url.h"
 #include "download/progress_display.h"
 #include "fetch/winhttp_fetch.h"
+#include "program_entry.h"
+#include "program_name.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <string>
+
+const char kProgramName[] = "fetch_tool";
 
 namespace {
 
@@ -39,9 +43,7 @@ bool ParseArgument(const wchar_t* wide, uint64_t limit, uint64_t& value)
     return ParseDecimal(text.data(), text.size(), limit, value);
 }
 
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+int Run()
 {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -105,6 +107,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         CloseConsole();
     }
     if (failure.failed())
-        WriteDiagnosis("fetch_tool", failure);
+        WriteDiagnosis(failure);
     return failure.failed() ? 1 : 0;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    return RunProgram(Run);
 }

@@ -163,28 +163,38 @@ void Scan(const std::wstring& self, DWORD holdMs)
         CloseHandle(h.handle);
 }
 
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
-{
-    const std::wstring self = OwnPath();
-    const std::string image = ReadAll(self);
-    const std::string marker = ScriptMarker();
-    const size_t markerAt = image.find(marker);
-    const std::string script = markerAt == std::string::npos ? std::string() : image.substr(markerAt + marker.size());
-    const std::string plainImage = image.substr(0, markerAt);
-
+// The stand-in's own file read at start: the image without its script, and
+// the script's lines.
+struct Script {
+    std::string marker;
+    std::string plainImage;
     std::vector<std::string> lines;
-    std::istringstream scriptStream(script);
-    for (std::string line; std::getline(scriptStream, line);) {
+};
+
+Script ReadScript(const std::wstring& self)
+{
+    Script script;
+    const std::string image = ReadAll(self);
+    script.marker = ScriptMarker();
+    const size_t markerAt = image.find(script.marker);
+    script.plainImage = image.substr(0, markerAt);
+    const size_t scriptAt = markerAt == std::string::npos ? image.size() : markerAt + script.marker.size();
+    std::istringstream text(image.substr(scriptAt));
+    for (std::string line; std::getline(text, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty())
-            lines.push_back(line);
+            script.lines.push_back(line);
     }
+    return script;
+}
 
+// The log line of the start: the tag the script names, the command line and
+// the current directory.
+void LogStart(const std::wstring& self, const Script& script)
+{
     std::string tag;
-    for (const std::string& line : lines) {
+    for (const std::string& line : script.lines) {
         if (line.compare(0, 4, "tag ") == 0)
             tag = line.substr(4);
     }
@@ -192,112 +202,171 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     const DWORD cwdLength = GetCurrentDirectoryW(MAX_PATH * 4, cwd);
     AppendLog(LogPath(self),
               tag + "\t" + ToUtf8(GetCommandLineW()) + "\t" + ToUtf8(std::wstring(cwd, cwdLength)) + "\n");
+}
 
-    int exitCode = 0;
+// What the commands share: the stand-in's own path and file, the folder
+// lock it may take (held until it exits) and the exit code so far.
+struct StandIn {
+    std::wstring self;
+    Script script;
     ScopedHandle folderLock;
-    for (const std::string& line : lines) {
-        std::istringstream words(line);
-        std::string command;
-        words >> command;
-        if (command == "hold") {
-            const std::wstring hold = self + L".hold";
-            for (int i = 0; i < 1200 && GetFileAttributesW(hold.c_str()) != INVALID_FILE_ATTRIBUTES; ++i)
-                Sleep(100);
-        } else if (command == "sleep") {
-            DWORD ms = 0;
-            words >> ms;
-            Sleep(ms);
-        } else if (command == "exit") {
-            words >> exitCode;
-        } else if (command == "write") {
-            std::string file, text;
-            words >> file;
-            std::getline(words >> std::ws, text);
-            std::ofstream(file.c_str(), std::ios::binary) << text;
-        } else if (command == "copyself") {
-            std::string dest, newTag;
-            words >> dest >> newTag;
-            std::ofstream out(dest.c_str(), std::ios::binary);
-            out << plainImage;
-            if (!newTag.empty())
-                out << marker << "tag " << newTag << "\n";
-        } else if (command == "spawn") {
-            std::string commandLine;
-            std::getline(words >> std::ws, commandLine);
-            STARTUPINFOA startup = {};
-            startup.cb = sizeof startup;
-            PROCESS_INFORMATION started = {};
-            if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &started)) {
-                CloseHandle(started.hProcess);
-                CloseHandle(started.hThread);
-            }
-        } else if (command == "lockfolder") {
-            if (LockFolderForInstaller(folderLock).failed())
-                return 1;
-            AnnounceInstallerHolds();
-        } else if (command == "startin" || command == "startinshort") {
-            std::string dir, commandLine;
-            words >> dir;
-            std::getline(words >> std::ws, commandLine);
-            if (command == "startinshort") {
-                char shortDir[MAX_PATH * 4];
-                const DWORD n = GetShortPathNameA(dir.c_str(), shortDir, sizeof shortDir);
-                if (n > 0 && n < sizeof shortDir)
-                    dir.assign(shortDir, n);
-            }
-            STARTUPINFOA startup = {};
-            startup.cb = sizeof startup;
-            PROCESS_INFORMATION started = {};
-            if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &startup,
-                                &started)) {
-                AppendLog(LogPath(self), "in " + dir + " not started\n");
-                return 1;
-            }
-            DWORD code = 1;
-            WaitForSingleObject(started.hProcess, 120000);
-            GetExitCodeProcess(started.hProcess, &code);
-            CloseHandle(started.hProcess);
-            CloseHandle(started.hThread);
-            AppendLog(LogPath(self), "in " + dir + " exit " + std::to_string(code) + "\n");
-            exitCode = static_cast<int>(code);
-        } else if (command == "waitidle") {
-            // What WinExec does when its caller has user32 loaded. Loaded
-            // here only, so that no other command changes the stand-in.
-            std::string commandLine;
-            std::getline(words >> std::ws, commandLine);
-            using WaitForIdle = DWORD(WINAPI*)(HANDLE, DWORD);
-            const HMODULE user32 = LoadLibraryW(L"user32.dll");
-            const WaitForIdle waitForIdle = reinterpret_cast<WaitForIdle>(
-                reinterpret_cast<void (*)()>(GetProcAddress(user32, "WaitForInputIdle")));
-            STARTUPINFOA startup = {};
-            startup.cb = sizeof startup;
-            PROCESS_INFORMATION started = {};
-            if (waitForIdle != nullptr && CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                                         nullptr, &startup, &started)) {
-                const DWORD waited = waitForIdle(started.hProcess, INFINITE);
-                AppendLog(LogPath(self), waited == 0 ? "idle\n" : "not idle\n");
-                CloseHandle(started.hProcess);
-                CloseHandle(started.hThread);
-            }
-        } else if (command == "scan") {
-            DWORD ms = 0;
-            words >> ms;
-            Scan(self, ms);
-        } else if (command == "lock") {
-            std::string file;
-            DWORD ms = 0;
-            words >> file >> ms;
-            HANDLE held = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-            AppendLog(LogPath(self), held == INVALID_HANDLE_VALUE ? "lock failed\n" : "locked\n");
-            const std::wstring release = self + L".release";
-            for (DWORD slept = 0; slept < ms && GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES;
-                 slept += 50)
-                Sleep(50);
-            if (held != INVALID_HANDLE_VALUE)
-                CloseHandle(held);
-        }
+    int exitCode = 0;
+};
+
+std::string RestOfLine(std::istringstream& words)
+{
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    return rest;
+}
+
+// Starts `commandLine` in `dir` (nullptr: this one's); the caller closes the handles.
+bool StartProcess(std::string commandLine, const char* dir, PROCESS_INFORMATION& started)
+{
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    started = {};
+    return CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, dir, &startup, &started) != 0;
+}
+
+void CloseProcess(const PROCESS_INFORMATION& started)
+{
+    CloseHandle(started.hProcess);
+    CloseHandle(started.hThread);
+}
+
+void Hold(const StandIn& standIn)
+{
+    const std::wstring hold = standIn.self + L".hold";
+    for (int i = 0; i < 1200 && GetFileAttributesW(hold.c_str()) != INVALID_FILE_ATTRIBUTES; ++i)
+        Sleep(100);
+}
+
+void CopySelf(const StandIn& standIn, std::istringstream& words)
+{
+    std::string dest, newTag;
+    words >> dest >> newTag;
+    std::ofstream out(dest.c_str(), std::ios::binary);
+    out << standIn.script.plainImage;
+    if (!newTag.empty())
+        out << standIn.script.marker << "tag " << newTag << "\n";
+}
+
+void Spawn(std::istringstream& words)
+{
+    PROCESS_INFORMATION started;
+    if (StartProcess(RestOfLine(words), nullptr, started))
+        CloseProcess(started);
+}
+
+// startin and startinshort; false when the program did not start.
+bool StartIn(StandIn& standIn, bool shortName, std::istringstream& words)
+{
+    std::string dir;
+    words >> dir;
+    const std::string commandLine = RestOfLine(words);
+    if (shortName) {
+        char shortDir[MAX_PATH * 4];
+        const DWORD n = GetShortPathNameA(dir.c_str(), shortDir, sizeof shortDir);
+        if (n > 0 && n < sizeof shortDir)
+            dir.assign(shortDir, n);
     }
-    return exitCode;
+    PROCESS_INFORMATION started;
+    if (!StartProcess(commandLine, dir.c_str(), started)) {
+        AppendLog(LogPath(standIn.self), "in " + dir + " not started\n");
+        return false;
+    }
+    DWORD code = 1;
+    WaitForSingleObject(started.hProcess, 120000);
+    GetExitCodeProcess(started.hProcess, &code);
+    CloseProcess(started);
+    AppendLog(LogPath(standIn.self), "in " + dir + " exit " + std::to_string(code) + "\n");
+    standIn.exitCode = static_cast<int>(code);
+    return true;
+}
+
+// What WinExec does when its caller has user32 loaded. Loaded here only, so
+// that no other command changes the stand-in.
+void WaitIdle(const StandIn& standIn, std::istringstream& words)
+{
+    const std::string commandLine = RestOfLine(words);
+    using WaitForIdle = DWORD(WINAPI*)(HANDLE, DWORD);
+    const HMODULE user32 = LoadLibraryW(L"user32.dll");
+    const WaitForIdle waitForIdle =
+        reinterpret_cast<WaitForIdle>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "WaitForInputIdle")));
+    PROCESS_INFORMATION started;
+    if (waitForIdle != nullptr && StartProcess(commandLine, nullptr, started)) {
+        const DWORD waited = waitForIdle(started.hProcess, INFINITE);
+        AppendLog(LogPath(standIn.self), waited == 0 ? "idle\n" : "not idle\n");
+        CloseProcess(started);
+    }
+}
+
+void Lock(const StandIn& standIn, std::istringstream& words)
+{
+    std::string file;
+    DWORD ms = 0;
+    words >> file >> ms;
+    HANDLE held = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    AppendLog(LogPath(standIn.self), held == INVALID_HANDLE_VALUE ? "lock failed\n" : "locked\n");
+    const std::wstring release = standIn.self + L".release";
+    for (DWORD slept = 0; slept < ms && GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES; slept += 50)
+        Sleep(50);
+    if (held != INVALID_HANDLE_VALUE)
+        CloseHandle(held);
+}
+
+// Runs one line of the script; false when the stand-in must exit at once with 1.
+bool RunCommand(StandIn& standIn, const std::string& line)
+{
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    DWORD ms = 0;
+    if (command == "hold") {
+        Hold(standIn);
+    } else if (command == "sleep") {
+        words >> ms;
+        Sleep(ms);
+    } else if (command == "exit") {
+        words >> standIn.exitCode;
+    } else if (command == "write") {
+        std::string file;
+        words >> file;
+        std::ofstream(file.c_str(), std::ios::binary) << RestOfLine(words);
+    } else if (command == "copyself") {
+        CopySelf(standIn, words);
+    } else if (command == "spawn") {
+        Spawn(words);
+    } else if (command == "lockfolder") {
+        if (LockFolderForInstaller(standIn.folderLock).failed())
+            return false;
+        AnnounceInstallerHolds();
+    } else if (command == "startin" || command == "startinshort") {
+        return StartIn(standIn, command == "startinshort", words);
+    } else if (command == "waitidle") {
+        WaitIdle(standIn, words);
+    } else if (command == "scan") {
+        words >> ms;
+        Scan(standIn.self, ms);
+    } else if (command == "lock") {
+        Lock(standIn, words);
+    }
+    return true;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    StandIn standIn;
+    standIn.self = OwnPath();
+    standIn.script = ReadScript(standIn.self);
+    LogStart(standIn.self, standIn.script);
+    for (const std::string& line : standIn.script.lines) {
+        if (!RunCommand(standIn, line))
+            return 1;
+    }
+    return standIn.exitCode;
 }

@@ -10,7 +10,9 @@ TEST(MemorySink, HoldsTheBodyUpToItsCapacity)
     ASSERT_FALSE(sink.write("abcde", 5).failed());
     ASSERT_FALSE(sink.write("fgh", 3).failed());
     EXPECT_EQ(sink.bytes(), "abcdefgh");
-    EXPECT_EQ(sink.write("i", 1).reason, Reason::BodyOverCap);
+    const Failure over = sink.write("i", 1);
+    EXPECT_EQ(over.reason, Reason::BodyOverCap);
+    EXPECT_EQ(over.a, 8u);
     EXPECT_EQ(sink.bytes(), "abcdefgh");
 }
 

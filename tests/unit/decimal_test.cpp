@@ -65,3 +65,30 @@ TEST(Decimal, CanonicalParseRefusesLeadingZeros)
         EXPECT_EQ(value, c.ok ? c.value : 12345u) << c.text;
     }
 }
+
+TEST(Decimal, FieldOfFixedWidthWithinItsRange)
+{
+    const struct {
+        std::string text;
+        uint32_t lowest;
+        uint32_t highest;
+        bool ok;
+        uint32_t value;
+    } cases[] = {
+        {"07", 1, 12, true, 7},
+        {"12", 1, 12, true, 12},
+        {"00", 1, 12, false, 0},
+        {"13", 1, 12, false, 0},
+        {"2027", 0, 9999, true, 2027},
+        {"0000", 0, 9999, true, 0},
+        {" 7", 1, 12, false, 0},
+        {"1-", 1, 12, false, 0},
+        {"+1", 1, 12, false, 0},
+        {"", 0, 9999, false, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t value = 12345;
+        EXPECT_EQ(ParseDecimalField(c.text.data(), c.text.size(), c.lowest, c.highest, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : 12345u) << c.text;  // untouched on failure
+    }
+}

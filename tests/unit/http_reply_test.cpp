@@ -243,3 +243,17 @@ TEST(HttpReply, AnswersToARangeRequest)
         EXPECT_EQ(plan.total, 300u) << c.what;  // the percentage counts the kept bytes
     }
 }
+
+TEST(HttpReply, AContinuedBodyPastTheNamedSizeNamesThatSize)
+{
+    // 120 of 300 bytes kept; a 206 without a length ends at the close and
+    // must hold exactly the other 180.
+    BodyPlan plan = {};
+    ASSERT_FALSE(PlanBody(Head("Content-Range: bytes 120-299/300\r\n", "206 Partial Content"), 1000, {true, 300}, 120,
+                          plan)
+                     .failed());
+    uint64_t take = 0;
+    const Failure failure = TakeBodyBytes(plan, 180, 1, take);
+    EXPECT_EQ(failure.reason, Reason::BodyPastNamedSize);
+    EXPECT_EQ(failure.a, 300u);  // the size the record names, not the rest that was asked for
+}

@@ -126,6 +126,58 @@ TEST(RetryPolicy, WhatIsTriedAgain)
         EXPECT_FALSE(IsRetryable(final)) << ReasonName(final);
 }
 
+TEST(RetryPolicy, WhichFailureLeadsToWhichNextRequest)
+{
+    const RequestOutcome reset = {Fail(Reason::ConnectionReset), false, false};
+    const RequestOutcome refused = {Fail(Reason::RangeRefused, 416), false, false};
+    const RequestOutcome badPieced = {Fail(Reason::PackageHashMismatch), true, true};
+    const RequestOutcome badWhole = {Fail(Reason::PackageHashMismatch), true, false};
+    const struct {
+        const char* what;
+        FetchRequest request;
+        RequestOutcome outcome;
+        double draw;
+        bool again;
+        FetchRequest next;  // attempt, whole, started over, pause
+        RetryNote note;
+    } cases[] = {
+        {"a refused range: the whole body at once, the same attempt", {1, false, false, 1000}, refused, 0.5, true,
+         {1, true, false, 0}, RetryNote::None},
+        {"a refused range after starting over", {2, false, true, 2000}, refused, 0.5, true, {2, true, true, 0},
+         RetryNote::None},
+        {"a whole body refused as a range stands", {1, true, false, 0}, refused, 0.5, false, {}, RetryNote::None},
+        {"a reset: the next attempt after its pause", {0, false, false, 0}, reset, 0.0, true, {1, false, false, 1000},
+         RetryNote::Attempt},
+        {"after the whole body, the next asks for the rest again", {1, true, false, 0}, reset, 0.5, true,
+         {2, false, false, 2500}, RetryNote::Attempt},
+        {"a busy server's Retry-After sets the pause", {0, false, false, 0},
+         {Fail(Reason::ServerBusy, 503, 2000), false, false}, 0.9, true, {1, false, false, 2000}, RetryNote::Attempt},
+        {"the last attempt's failure stands", {kFetchAttempts - 1, false, false, 4000}, reset, 0.5, false, {},
+         RetryNote::None},
+        {"a refused status stands", {0, false, false, 0}, {Fail(Reason::StatusRefused, 404), false, false}, 0.5,
+         false, {}, RetryNote::None},
+        {"a pieced body that failed its check: anew, attempts counted anew", {2, false, false, 2000}, badPieced, 0.5,
+         true, {0, true, true, 0}, RetryNote::Pieced},
+        {"a pieced body fails again after starting over: it stands", {1, false, true, 1000}, badPieced, 0.5, false,
+         {}, RetryNote::None},
+        {"a body of one transfer that failed its check stands", {0, false, false, 0}, badWhole, 0.5, false, {},
+         RetryNote::None},
+        {"attempts after starting over count on", {0, true, true, 0}, reset, 0.0, true, {1, false, true, 1000},
+         RetryNote::Attempt},
+    };
+    for (const auto& c : cases) {
+        const RetryDecision decision = DecideRetry(c.request, c.outcome, c.draw);
+        EXPECT_EQ(decision.again, c.again) << c.what;
+        EXPECT_EQ(decision.note, c.note) << c.what;
+        if (!c.again || !decision.again)
+            continue;
+        EXPECT_EQ(decision.next.attempt, c.next.attempt) << c.what;
+        EXPECT_EQ(decision.next.whole, c.next.whole) << c.what;
+        EXPECT_EQ(decision.next.startedOver, c.next.startedOver) << c.what;
+        EXPECT_EQ(decision.next.pauseMs, c.next.pauseMs) << c.what;
+    }
+}
+
 TEST(PartialDownload, NoteRoundTripsAndRejectsAnythingElse)
 {
     PartialNote note = {300000, {}};
