@@ -14,7 +14,7 @@ from hardening_cases import ReadOnlyView
 from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal,
                            expect_nothing_lost, expect_updated)
 from scripted_server import ScriptedServer, ok
-from signing_cases import (FUTURE, README, expect_refused, openssl_keys, openssl_signed_record, publisher,
+from signing_cases import (FUTURE, SIGNING_PAGE, expect_refused, openssl_keys, openssl_signed_record, publisher,
                            record_fields, stamp, statement, tool, tool_keys, win)
 
 KEPT = "Bin/releaseSequence.txt"
@@ -131,18 +131,18 @@ def sequence_not_kept_in_read_only_bin(ctx):
     expect_equal(leftovers(game), [], "read-only Bin: temporary file")
 
 
-def readme_cron_command(folder):
-    """The README's crontab line for re-signing, as cron runs it in `folder`."""
-    with open(README, encoding="utf-8") as f:
+def documented_cron_command(folder):
+    """The signing page's crontab line for re-signing, as cron runs it in `folder`."""
+    with open(SIGNING_PAGE, encoding="utf-8") as f:
         line = next(l.strip() for l in f if l.strip().startswith("0 3 * * 1 "))
     command = line.split(None, 5)[5].strip().replace("\\%", "%")
-    expect(command.startswith("cd /srv/release && "), "README cron line: %r" % command)
+    expect(command.startswith("cd /srv/release && "), "documented cron line: %r" % command)
     return command.replace("cd /srv/release", "cd " + shlex.quote(folder), 1)
 
 
 @case
 def sequence_replayed_release_refused(ctx):
-    # Laid out as the README's crontab line expects.
+    # Laid out as the signing page's crontab line expects.
     folder = ctx.fresh_dir("seq-replay")
     os.makedirs(os.path.join(folder, "keys"))
     keys = tool_keys(ctx, os.path.join(folder, "keys"), "renewer")
@@ -157,17 +157,18 @@ def sequence_replayed_release_refused(ctx):
     tool(ctx, ["publish", win(www), "--version", "1.0.4", "--package", win(path), "--private-key",
                win(keys.private), "--expires", FUTURE], folder, "publish 1.0.4")
     records["1.0.4"] = open(record_path, "rb").read()
-    # 1.0.5 by the README's re-signing line, as cron would run it.
+    # 1.0.5 by the signing page's re-signing line, as cron would run it.
     with open(path, "wb") as f:
         f.write(packages["1.0.5"])
-    done = subprocess.run(["bash", "-c", readme_cron_command(folder)], env=ctx.wine.env(trace=False),
+    done = subprocess.run(["bash", "-c", documented_cron_command(folder)], env=ctx.wine.env(trace=False),
                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
-    expect_equal(done.returncode, 0, "README cron line: exit code (%s)" % done.stdout.decode("utf-8", "replace"))
+    expect_equal(done.returncode, 0, "documented cron line: exit code (%s)" % done.stdout.decode("utf-8", "replace"))
     records["1.0.5"] = open(record_path, "rb").read()
     expires = datetime.datetime.strptime(record_fields(records["1.0.5"])["remoteLatestLauncherExpires"],
                                          "%Y-%m-%dT%H:%M:%SZ")
     left = expires - datetime.datetime.utcnow()
-    expect(datetime.timedelta(days=13) < left <= datetime.timedelta(days=14), "README cron line: expiry %s" % expires)
+    expect(datetime.timedelta(days=13) < left <= datetime.timedelta(days=14),
+           "documented cron line: expiry %s" % expires)
     # publish numbers the releases, and refuses a number that is not above.
     expect_equal([record_fields(records[v])["remoteLatestLauncherSequence"] for v in packages], ["1", "2"],
                  "published sequences")

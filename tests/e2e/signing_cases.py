@@ -16,7 +16,8 @@ from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, VERSION_PATH, cas
                            expect_nothing_lost, expect_updated, request_bytes)
 from scripted_server import ScriptedServer, ok
 
-README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+# The publisher's page on signing; its OpenSSL recipe and crontab line are run as written.
+SIGNING_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "signing.md")
 FUTURE = "2099-12-31T23:59:59Z"
 PAST = "2001-01-01T00:00:00Z"
 
@@ -59,7 +60,7 @@ def tool_keys(ctx, folder, name):
 
 
 def openssl_keys(folder, name):
-    """A key pair made by OpenSSL, as the README tells a Linux pipeline to."""
+    """A key pair made by OpenSSL, as the signing page tells a Linux pipeline to."""
     keys = KeyPair(folder, name)
     openssl(["genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", keys.private], folder)
     openssl(["pkey", "-in", keys.private, "-pubout", "-out", keys.public], folder)
@@ -305,19 +306,19 @@ def signed_key_embedded_by_the_build(ctx):
 
 # --- OpenSSL, both ways ------------------------------------------------------------
 
-def readme_recipe():
-    """The README's OpenSSL recipe for a Linux pipeline: its first sh block
+def signing_page_recipe():
+    """The signing page's OpenSSL recipe for a Linux pipeline: its first sh block
     after the heading."""
-    with open(README, encoding="utf-8") as f:
+    with open(SIGNING_PAGE, encoding="utf-8") as f:
         text = f.read()
-    section = text[text.index("### Signing in a Linux pipeline with OpenSSL"):]
+    section = text[text.index("## Signing in a Linux pipeline with OpenSSL"):]
     return re.search(r"```sh\n(.*?)```", section, re.S).group(1)
 
 
 @case
-def signed_by_openssl_with_the_readme_recipe(ctx):
-    folder = ctx.fresh_dir("readme-recipe")
-    recipe = readme_recipe()
+def signed_by_openssl_with_the_documented_recipe(ctx):
+    folder = ctx.fresh_dir("documented-recipe")
+    recipe = signing_page_recipe()
     # The recipe's own paths: the package and the private key.
     package = re.search(r"^package=(\S+)", recipe, re.M).group(1)
     key = re.search(r"^key=(\S+)", recipe, re.M).group(1)
@@ -331,9 +332,9 @@ def signed_by_openssl_with_the_readme_recipe(ctx):
     openssl(["pkey", "-in", key, "-pubout", "-out", "public.pem"], folder)
     subprocess.run(["bash", "-euo", "pipefail", "-c", recipe], cwd=folder, check=True, timeout=60)
     record = open(os.path.join(folder, "remoteLauncherVersion.config"), "rb").read()
-    game, server, result = signed_run(ctx, "readme-recipe-game", [os.path.join(folder, "public.pem")], record,
+    game, server, result = signed_run(ctx, "documented-recipe-game", [os.path.join(folder, "public.pem")], record,
                                       routes={VERSION_PATH: ok(record), url: ok(PACKAGE)})
-    expect_updated(game, server, result, record_fields(record)["latestVersion"].encode(), "README recipe",
+    expect_updated(game, server, result, record_fields(record)["latestVersion"].encode(), "documented recipe",
                    package_path=url)
 
 
