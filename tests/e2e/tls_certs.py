@@ -10,6 +10,7 @@ only (never by the machine).
 """
 import hashlib
 import os
+import shutil
 import subprocess
 
 from harness import need_program
@@ -65,8 +66,53 @@ def _sign(folder, name, server_name, start, end):
               "-notext", "-in", name + ".csr", "-out", name + ".pem"], folder, server_name)
 
 
+def _der_item(data, at):
+    """The tag, the content's start and its end of the DER item at `at`."""
+    tag, length, at = data[at], data[at + 1], at + 2
+    if length & 0x80:
+        count = length & 0x7F
+        length, at = int.from_bytes(data[at:at + count], "big"), at + count
+    return tag, at, at + length
+
+
+def _signature_is_full_width(pem_path):
+    """True when both integers of the certificate's ECDSA signature take
+    their whole 32 bytes. Wine's chain check refuses a certificate whose r or
+    s has leading zero bytes (about one signature in 128), with WinHTTP error
+    12157, although Windows and OpenSSL accept it: a test made on such a
+    certificate fails for no fault of Renewer's."""
+    der = subprocess.run([need_program("openssl"), "x509", "-in", pem_path, "-outform", "DER"],
+                         stdout=subprocess.PIPE, check=True).stdout
+    _, at, _ = _der_item(der, 0)               # the certificate's SEQUENCE
+    _, _, at = _der_item(der, at)              # past the signed part
+    _, _, at = _der_item(der, at)              # past the algorithm
+    _, bits, _ = _der_item(der, at)            # the signature's BIT STRING
+    _, at, _ = _der_item(der, bits + 1)        # SEQUENCE { r, s }, past the unused-bits byte
+    for _ in range(2):
+        _, value, after = _der_item(der, at)
+        integer = der[value:after].lstrip(b"\0")
+        if len(integer) != 32:
+            return False
+        at = after
+    return True
+
+
 def _make(folder):
-    os.makedirs(folder, exist_ok=True)
+    """Makes the authority and the certificates again until every signature
+    is full width (see _signature_is_full_width)."""
+    for _ in range(20):
+        if os.path.exists(folder):
+            shutil.rmtree(folder)
+        _make_once(folder)
+        names = ("ca", "localhost", "other-name", "expired", "self")
+        if all(_signature_is_full_width(os.path.join(folder, n + ".pem")) for n in names):
+            open(os.path.join(folder, "done"), "w").close()
+            return
+    raise AssertionError("openssl made no certificates with full-width signatures in 20 tries")
+
+
+def _make_once(folder):
+    os.makedirs(folder)
     with open(os.path.join(folder, "ca.cnf"), "w") as f:
         f.write(CA_CONFIG % {"dir": folder})
     open(os.path.join(folder, "index.txt"), "w").close()
@@ -82,7 +128,6 @@ def _make(folder):
     _sign(folder, "expired", "localhost", LONG_AGO, "20200201000000Z")
     _openssl(["req", "-x509"] + NEW_KEY + ["-keyout", "self.key", "-out", "self.pem", "-days", "3650", "-subj",
                                            "/CN=localhost", "-addext", "subjectAltName=DNS:localhost"], folder)
-    open(os.path.join(folder, "done"), "w").close()
 
 
 def _trust(ctx, folder):
