@@ -130,9 +130,11 @@
     X(SignatureInvalid, "signature-invalid", Signature, "a = how many keys were tried",                                \
       "the signature does not verify under {a=1?the public key|any of the {a} public keys}")                           \
     X(RecordForAnotherProduct, "record-for-another-product", Signature, "",                                            \
-      "the record is signed for another product than the one this Renewer.exe is stamped with")                        \
+      "the record is signed for another product than the one expected (the one Renewer.exe is stamped with, or "       \
+      "verify's --product)")                                                                                           \
     X(RecordProductMissing, "record-product-missing", Signature, "",                                                   \
-      "the record names no remoteLatestLauncherProduct, but this Renewer.exe is stamped with a product")               \
+      "the record names no remoteLatestLauncherProduct, but one is expected (Renewer.exe is stamped with one, or "      \
+      "verify was given --product)")                                                                                   \
     X(RecordExpired, "record-expired", Signature, "a = the expiry, b = the clock, both as YYYYMMDDhhmmss",             \
       "the record expired at {a:utc}; the clock reads {b:utc} UTC")                                                    \
     /* The release sequence this game has accepted, kept in releaseSequence.txt. */                                    \
