@@ -35,21 +35,25 @@ Failure RefuseSignedProgram(const std::wstring& program)
     return Fail(Reason::NotAProgram);
 }
 
-// Whether the program carries a product resource as stamp writes one.
-bool HasStampedProduct(const std::wstring& program)
+// A program stamped with a product keeps it when stamped again without one:
+// resources are replaced, never taken away (Wine cannot take one away at
+// all). So such a stamp is refused rather than leave a product the
+// publisher may think gone.
+Failure RefuseDroppingProduct(const std::wstring& program, const std::string& product)
 {
     ScopedModule module;
-    return !LoadProgramAsData(program, module).failed() &&
-           FindResourceExW(module.get(), RT_RCDATA, kProductResourceName, kPublicKeyResourceLanguage) != nullptr;
+    if (!product.empty() || LoadProgramAsData(program, module).failed())
+        return kSuccess;  // a program that does not load fails at its stamping
+    std::string stamped;
+    const Failure unusable = ReadStampedProduct(module.get(), stamped);
+    return unusable.failed() || !stamped.empty() ? Fail(Reason::ProductStampedAlready) : kSuccess;
 }
 
-// Writes the key resource, and the product resource (or, without a product,
-// takes away one stamped before: a stamp says all the program trusts), into
+// Writes the key resource, and the product resource when there is one, into
 // the program file; the update is thrown away on any failure, leaving the
 // file as it was.
 Failure WriteKeyResource(const std::wstring& program, const std::string& text, const std::string& product)
 {
-    const bool removeProduct = product.empty() && HasStampedProduct(program);
     ScopedResourceUpdate update(BeginUpdateResourceW(program.c_str(), FALSE));
     if (update.get() == nullptr ||
         !UpdateResourceW(update.get(), RT_RCDATA, kPublicKeyResourceName, kPublicKeyResourceLanguage,
@@ -57,8 +61,6 @@ Failure WriteKeyResource(const std::wstring& program, const std::string& text, c
         (!product.empty() &&
          !UpdateResourceW(update.get(), RT_RCDATA, kProductResourceName, kPublicKeyResourceLanguage,
                           const_cast<char*>(product.data()), static_cast<DWORD>(product.size()))) ||
-        (removeProduct &&
-         !UpdateResourceW(update.get(), RT_RCDATA, kProductResourceName, kPublicKeyResourceLanguage, nullptr, 0)) ||
         !update.commit())
         return Fail(Reason::ResourceNotWritten, GetLastError());
     return kSuccess;
@@ -140,6 +142,8 @@ int RunStamp(const Invocation& invocation)
         count += keys.size();
     }
     Failure failure = RefuseSignedProgram(program);
+    if (!failure.failed())
+        failure = RefuseDroppingProduct(program, product);
     if (!failure.failed())
         failure = WriteKeyResource(program, resource, product);
     if (!failure.failed())

@@ -276,6 +276,9 @@
     X(ProgramSigned, "program-signed", Publisher, "",                                                                  \
       "it is Authenticode-signed already; stamp the unsigned build, then sign it")                                     \
     X(NotAProgram, "not-a-program", Publisher, "", "it is not a Windows program")                                      \
+    X(ProductStampedAlready, "product-stamped-already", Publisher, "",                                                 \
+      "it is stamped with a product, which a stamp without --product would leave in place: give --product again (a "  \
+      "new one replaces it), or stamp a fresh build")                                                                  \
     X(ResourceNotWritten, "resource-not-written", Publisher, "a = Win32 error",                                        \
       "the key resource cannot be written into it (error {a})")                                                        \
     X(ChecksumNotWritten, "checksum-not-written", Publisher, "a = Win32 error",                                        \
