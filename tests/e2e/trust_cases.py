@@ -233,8 +233,9 @@ def records_expire_by_default(ctx):
                win(keys.private)], folder, "publish without --expires")
     after = datetime.datetime.utcnow()
     record_path = os.path.join(www, RECORD_NAME)
-    expires = datetime.datetime.strptime(record_fields(open(record_path, "rb").read())["remoteLatestLauncherExpires"],
-                                         "%Y-%m-%dT%H:%M:%SZ")
+    fields = record_fields(open(record_path, "rb").read())
+    expect("remoteLatestLauncherExpires" in fields, "publish without --expires wrote no expiry: %r" % fields)
+    expires = datetime.datetime.strptime(fields["remoteLatestLauncherExpires"], "%Y-%m-%dT%H:%M:%SZ")
     expect(before + datetime.timedelta(days=30) <= expires <= after + datetime.timedelta(days=30),
            "default expiry %s, published between %s and %s" % (expires, before, after))
     code, out, err = publisher(ctx, ["verify", "--public-key", win(keys.public), win(record_path)], folder)
