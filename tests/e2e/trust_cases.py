@@ -10,7 +10,7 @@ import subprocess
 import time
 
 from game import Game
-from pe_resources import RT_RCDATA, resources
+from pe_resources import product_resource
 from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal,
                            expect_folder_unchanged, expect_nothing_lost, expect_updated, request_bytes)
 from scripted_server import ScriptedServer, ok
@@ -21,14 +21,6 @@ from signing_cases import (FUTURE, PAST, KeyPair, expect_refused, openssl, opens
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 RECORD_NAME = "remoteLauncherVersion.config"
 MAX_SEQUENCE = 9223372036854775807
-
-
-def product_resource(program):
-    """The RENEWER_PRODUCT resource's bytes, or None."""
-    with open(program, "rb") as f:
-        found = [data for (kind, name, _), data in resources(f.read()).items()
-                 if kind == RT_RCDATA and name == "RENEWER_PRODUCT"]
-    return found[0] if found else None
 
 
 def stamped_for(ctx, folder, keys, product):
