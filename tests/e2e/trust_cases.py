@@ -23,9 +23,9 @@ RECORD_NAME = "remoteLauncherVersion.config"
 MAX_SEQUENCE = 9223372036854775807
 
 
-def stamped_for(ctx, folder, keys, product):
+def stamped_for(ctx, folder, keys, product, name=None):
     """A Renewer.exe stamped with `keys`' public key and, unless None, `product`."""
-    renewer = os.path.join(folder, "Renewer-%s.exe" % (product or "none"))
+    renewer = os.path.join(folder, "Renewer-%s.exe" % (name or product or "none"))
     shutil.copyfile(ctx.program("Renewer.exe"), renewer)
     tool(ctx, ["stamp", win(renewer), win(keys.public)] + (["--product", product] if product else []), folder,
          "stamp " + str(product))
@@ -64,6 +64,15 @@ def product_keeps_games_apart(ctx):
          b"6"),
         ("a record with a product to a Renewer without one", None, for_a, None, b"900"),
     ]
+    # A product resource that holds no product id fails closed, whatever the record.
+    renewers["bad"] = stamped_for(ctx, folder, keys, "b", name="bad")
+    with open(os.path.join(folder, "bad-product.bin"), "wb") as f:
+        f.write(b"kestrova beta")
+    expect_equal(ctx.wine.run([ctx.tool("put_resource.exe"), win(renewers["bad"]),
+                               win(os.path.join(folder, "bad-product.bin")), "RENEWER_PRODUCT"], cwd=folder), 0,
+                 "put_resource")
+    rows.append(("a product resource that is no product id", "bad",
+                 openssl_signed_record(keys, expires=FUTURE, sequence="6", product="b"), "product-unusable", b"5"))
     for what, product, record, reason, kept in rows:
         game, server = game_with(ctx, "product", renewers[product], record)
         with server:
