@@ -132,6 +132,8 @@
       "the record's sequence {a} is below {b}, the highest this game has accepted: an older release replayed")         \
     X(RecordSequenceMissing, "record-sequence-missing", Sequence, "a = the kept sequence",                             \
       "the record has no remoteLatestLauncherSequence, but this game has accepted sequence {a}")                       \
+    X(KeptSequenceUnreadable, "kept-sequence-unreadable", Sequence, "a = Win32 error",                                 \
+      "releaseSequence.txt cannot be read (error {a}); no record can be judged against it, so none is accepted")       \
     X(KeptSequenceUnusable, "kept-sequence-unusable", Sequence, "",                                                    \
       "releaseSequence.txt holds no sequence; it counts as absent and the record's sequence is kept anew")             \
     X(SequenceKeepFailed, "sequence-keep-failed", Sequence, "a = Win32 error",                                         \

@@ -66,16 +66,18 @@ class Context:
 
 class FileLock:
     """Another Windows process holding `rel_path` (relative to `folder`) open
-    and sharing nothing, for `ms` milliseconds or until the `with` block
-    ends: `with FileLock(...):`. By default longer than the programs wait out
-    a hold on a file (10 s), so the lock is what they fail on."""
+    and sharing nothing (`share_read`: sharing reading), for `ms`
+    milliseconds or until the `with` block ends: `with FileLock(...):`. By
+    default longer than the programs wait out a hold on a file (10 s), so the
+    lock is what they fail on."""
 
-    def __init__(self, ctx, folder, rel_path, ms=60000):
+    def __init__(self, ctx, folder, rel_path, ms=60000, share_read=False):
         self.ctx, self.folder, self.rel_path, self.ms = ctx, folder, rel_path, ms
+        self.share = " read" if share_read else ""
         self.locker = os.path.join(folder, "locker.exe")
 
     def __enter__(self):
-        self.ctx.standin(self.locker, "lock %s %d" % (self.rel_path, self.ms))
+        self.ctx.standin(self.locker, "lock %s %d%s" % (self.rel_path, self.ms, self.share))
         self.proc = self.ctx.wine.start([self.locker], cwd=self.folder)
 
         def report():  # "locked" or "lock failed"

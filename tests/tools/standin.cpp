@@ -14,8 +14,8 @@
 //     copyself DEST [TAG] copy own image without script to DEST, with "tag TAG" as its script
 //     spawn CMDLINE       start a program and do not wait for it
 //     waitidle CMDLINE    start a program, wait (unbounded) until it is input-idle, log "idle"
-//     lock FILE MS        hold FILE open, sharing nothing, for MS milliseconds or until
-//                         "<own path>.release" exists
+//     lock FILE MS [read] hold FILE open, sharing nothing (with "read": sharing reading), for
+//                         MS milliseconds or until "<own path>.release" exists
 //     scan MS             as security software does: while "<own path>.hold" exists (at
 //                         most 120 s), open every file that appears or changes in the
 //                         current folder or its Bin, for reading, sharing read and write
@@ -304,11 +304,11 @@ void WaitIdle(const StandIn& standIn, std::istringstream& words)
 
 void Lock(const StandIn& standIn, std::istringstream& words)
 {
-    std::string file;
+    std::string file, share;
     DWORD ms = 0;
-    words >> file >> ms;
-    HANDLE held = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    words >> file >> ms >> share;
+    HANDLE held = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, share == "read" ? FILE_SHARE_READ : 0,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     AppendLog(LogPath(standIn.self), held == INVALID_HANDLE_VALUE ? "lock failed\n" : "locked\n");
     const std::wstring release = standIn.self + L".release";
     for (DWORD slept = 0; slept < ms && GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES; slept += 50)
