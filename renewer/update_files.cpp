@@ -4,6 +4,7 @@
 #include "held_file.h"
 #include "small_file.h"
 #include "text/text_mode.h"
+#include "version_file.h"
 
 #include <windows.h>
 
@@ -26,8 +27,7 @@ Failure ReadRecordAddress(RecordAddress& address)
 
 Failure WriteLocalVersion(const std::string& version)
 {
-    const std::string text = EncodeTextMode(version);
-    if (RunWhileHeld(kLocalVersionPath, [&text] { return WriteSmallFile(kLocalVersionPath, text); }).failed())
+    if (WriteVersionFile(version).failed())
         return Fail(Reason::VersionWriteFailed);
     return kSuccess;
 }
