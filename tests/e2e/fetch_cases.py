@@ -1,5 +1,6 @@
-"""The fetch's time-outs and caps, through fetch_tool.exe with small limits;
-over Winsock, and over WinHTTP where the bound is WinHTTP's to keep."""
+"""The fetch's time-outs, deadlines, budget and caps, through fetch_tool.exe
+with small limits, over Winsock, and over WinHTTP where the bound is
+WinHTTP's to keep; and what WinHTTP is asked about the player's logon."""
 import hashlib
 import os
 import re
