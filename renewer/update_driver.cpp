@@ -15,6 +15,7 @@
 #include "download/progress_display.h"
 #include "record/record_address.h"
 #include "record/record_fetch.h"
+#include "record/release_expiry.h"
 #include "record/signed_release_accept.h"
 #include "small_file.h"
 #include "update_files.h"
@@ -102,8 +103,16 @@ Decision DecideOnUpdate(RecordAddress& recordAddress, VersionInfo& remote)
     }
     const std::string localVersion = ReadLocalVersion();
     const Failure failure = FetchAcceptedRecord(recordAddress, remote);
-    if (failure.failed())
+    if (failure.failed()) {
+        // A genuine record past its expiry hides newer releases, but must
+        // not keep the player from the launcher they have.
+        if (DecideRecordUse(failure, LauncherFilePresent()) == RecordUse::StartLauncherOnly) {
+            Diagnose(failure);
+            StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
+            return {false, 0};
+        }
         return {false, ReportConfigurationFailure(failure)};
+    }
     if (localVersion == remote.latestVersion && LauncherFilePresent()) {
         // A launcher that fails to start is the launcher's matter: not reported.
         StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
