@@ -231,7 +231,8 @@ int Run()
         };
     }
     if (!failure.failed() && packageMode) {
-        failure = DownloadPackage(check, fetch, progress, nullptr);
+        uint64_t storedSize = 0;
+        failure = DownloadPackage(check, fetch, progress, nullptr, storedSize);
     } else if (!failure.failed()) {
         const std::string scratch = localFile + ".part";
         FileSink sink(scratch.c_str(), progress, false, false);
