@@ -76,14 +76,17 @@ int ReportConfigurationFailure(const Failure& failure)
 }
 
 // config.dat, the record it names, and the record's signature: checked
-// before anything is decided on the record, the current path included.
+// before anything is decided on the record, the current path included, and
+// at each record URL in turn until one passes. `recordAddress` is where the
+// accepted record came from.
 Failure FetchAcceptedRecord(RecordAddress& recordAddress, VersionInfo& remote)
 {
-    Failure failure = ReadRecordAddress(recordAddress);
+    RecordAddress configured;
+    Failure failure = ReadRecordAddress(configured);
     if (!failure.failed())
-        failure = FetchVersionInfo(recordAddress, remote);
-    if (!failure.failed())
-        failure = AcceptSignedRelease(remote);
+        failure = FetchVersionInfo(
+            configured, [](const RecordAddress&, const VersionInfo& info) { return AcceptSignedRelease(info); },
+            remote, recordAddress);
     return failure;
 }
 
