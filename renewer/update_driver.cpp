@@ -26,6 +26,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -126,31 +127,45 @@ Decision DecideOnUpdate(RecordAddress& recordAddress, VersionInfo& remote, std::
     return {true, 0};
 }
 
-// Where the record's package is. A package URL that cannot be fetched is the
+// Where the record's package is: at its URL, then at each mirror the record
+// names, in key order. A package URL or mirror that cannot be fetched is the
 // record's fault: nothing is asked for.
 Failure LocateRecordsPackage(const RecordAddress& recordAddress, const VersionInfo& remote,
-                             PackageLocation& location)
+                             std::vector<PackageSource>& sources)
 {
     if (remote.latestVersion[0] == '\0' && remote.remoteLatestLauncherUrl[0] == '\0')
         return Fail(Reason::NothingToFetch);
-    const char* const packageUrl = remote.remoteLatestLauncherUrl;
-    return LocatePackage(recordAddress, packageUrl, std::strlen(packageUrl), location);
+    sources.clear();
+    std::vector<const char*> values = {remote.remoteLatestLauncherUrl};
+    for (const char* mirror : remote.mirrors) {
+        if (mirror[0] != '\0')
+            values.push_back(mirror);
+    }
+    for (const char* value : values) {
+        PackageSource source = {value, {}};
+        const Failure failure = LocatePackage(recordAddress, value, std::strlen(value), source.location);
+        if (failure.failed())
+            return failure;
+        sources.push_back(source);
+    }
+    return kSuccess;
 }
 
 // Fetches the package from where the record says, checks it and gives it the
 // package's name; the progress line follows the scratch file. `storedSize`
 // is the size of the package it checked.
-Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, const PackageLocation& location,
+Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, const std::vector<PackageSource>& sources,
                      uint64_t& storedSize)
 {
     ConsoleWrite(kVerifyingMessage);
     ConsoleWrite(kBuildingMessage);
     ProgressDisplay progress;
-    PackageFetch fetch;
-    Failure failure = OpenPackageFetch(server, remote, location, fetch);
+    std::vector<PackagePlace> places;
+    Failure failure = OpenPackagePlaces(server, remote, sources, places);
     if (!failure.failed())
         failure = DownloadPackage(
-            remote.package, fetch, [&progress](uint64_t received, uint64_t total) { progress.show(received, total); },
+            remote.package, places,
+            [&progress](uint64_t received, uint64_t total) { progress.show(received, total); },
             [&progress]() { progress.finish(); }, storedSize);
     if (failure.failed())
         progress.interrupt();
@@ -221,11 +236,11 @@ int HandOverToInstaller(const VersionInfo& remote, const std::string& localVersi
 int UpdateAndHandOver(const RecordAddress& recordAddress, const VersionInfo& remote, const std::string& localVersion)
 {
     OpenConsole();
-    PackageLocation location;
+    std::vector<PackageSource> sources;
     uint64_t storedSize = 0;
-    Failure failure = LocateRecordsPackage(recordAddress, remote, location);
+    Failure failure = LocateRecordsPackage(recordAddress, remote, sources);
     if (!failure.failed())
-        failure = FetchPackage(recordAddress.server, remote, location, storedSize);
+        failure = FetchPackage(recordAddress.server, remote, sources, storedSize);
     if (failure.failed()) {
         Diagnose(failure);
         return FailWithMessage(kUpdateFailedMessage);

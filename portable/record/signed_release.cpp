@@ -11,6 +11,9 @@
        remoteLatestLauncherExpires=<the expiry, as the record writes it>   only when the record has one
        remoteLatestLauncherSequence=<the sequence in decimal>              only when the record has one
        remoteLatestLauncherProduct=<the product id>                        only when the record has one
+       remoteLatestLauncherMirror1=<the package's mirror 1>                each only when the record has
+       remoteLatestLauncherMirror2=<the package's mirror 2>                its key
+       remoteLatestLauncherMirror3=<the package's mirror 3>
    It binds the version, the path, the size and the hash together, so no
    signed part of one release can be mixed with another's. The values are
    those parsed, not the record's bytes: the hash is written in lower case
@@ -19,7 +22,10 @@
    own values. The first line names the format, so a signature made for
    something else cannot pass as one. The optional lines come last, so a
    statement without them is the one signed before they existed; lines added
-   later go after these, each only when its key is in the record. */
+   later go after these, each only when its key is in the record. The
+   mirrors come after every other line: a place of the package is bound to
+   the release it serves, so no one can add one, and the size and hash judge
+   what it serves. */
 
 namespace {
 
@@ -28,6 +34,15 @@ void AddProductLine(const ReleaseSignature& signature, std::string& statement)
 {
     if (signature.productNamed)
         statement += std::string("remoteLatestLauncherProduct=") + signature.product + "\n";
+}
+
+// The package's further places, in key order.
+void AddMirrorLines(const VersionInfo& info, std::string& statement)
+{
+    for (size_t i = 0; i < kMostPackageMirrors; ++i) {
+        if (info.mirrors[i][0] != '\0')
+            statement += PackageMirrorKey(i + 1) + "=" + info.mirrors[i] + "\n";
+    }
 }
 
 }  // namespace
@@ -44,6 +59,7 @@ std::string ReleaseStatement(const VersionInfo& info)
     if (info.signature.sequenceNamed)
         statement += "remoteLatestLauncherSequence=" + std::to_string(info.signature.sequence) + "\n";
     AddProductLine(info.signature, statement);
+    AddMirrorLines(info, statement);
     return statement;
 }
 
