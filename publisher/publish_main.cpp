@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "program_entry.h"
 #include "program_name.h"
+#include "record/version_record.h"
 #include "renewer_version.h"
 #include "system_library.h"
 #include "tool_io.h"
@@ -21,9 +22,9 @@ const char kUsage[] =
     "  RenewerPublish keygen PRIVATE.pem PUBLIC.pem\n"
     "  RenewerPublish stamp Renewer.exe PUBLIC.pem [MORE.pem...] [--product ID]\n"
     "  RenewerPublish record --version V --url PATH|URL --package FILE [--private-key PRIVATE.pem [--pass-file FILE]]\n"
-    "                        [--expires TIME | --no-expiry] [--sequence N] [--product ID]\n"
+    "                        [--expires TIME | --no-expiry] [--sequence N] [--product ID] [--mirror URL...]\n"
     "  RenewerPublish publish WWW-DIR --version V --package FILE [--private-key PRIVATE.pem [--pass-file FILE]]\n"
-    "                        [--expires TIME | --no-expiry] [--sequence N] [--product ID]\n"
+    "                        [--expires TIME | --no-expiry] [--sequence N] [--product ID] [--mirror URL...]\n"
     "  RenewerPublish verify --public-key PUBLIC.pem RECORD [PACKAGE] [--product ID]\n"
     "  RenewerPublish config [CONFIG.dat] --record-url URL [--record-url URL...] | --host HOST --port PORT\n"
     "  RenewerPublish --version\n"
@@ -32,6 +33,7 @@ const char kUsage[] =
     "publish takes one above the published record's and at least the clock's seconds since 1970.\n"
     "ID names the game (or channel) a release is for: 1 to 64 of A-Z a-z 0-9 . _ -. A Renewer.exe stamped\n"
     "with one takes only records for it. An encrypted private key's password is read from the --pass-file.\n"
+    "--mirror, up to 3 times, names further places of the same package, tried in turn when one fails.\n"
     "config writes the game's config.dat (Bin\\config.dat unless named) for a record at a URL or on a server;\n"
     "up to 3 more --record-url name further places of the same record, tried in turn when the first fails.\n";
 
@@ -44,12 +46,12 @@ int Run(int argc, wchar_t** argv)
         return 0;
     }
     const std::vector<std::wstring> recordOptions = {L"--private-key", L"--pass-file", L"--expires", L"--sequence",
-                                                     L"--product"};
+                                                     L"--product", L"--mirror"};
     const std::vector<CommandShape> shapes = {
         {L"keygen", 2, 2, {}, {}, {}, {}},
         {L"stamp", 2, SIZE_MAX, {}, {L"--product"}, {}, {}},
-        {L"record", 0, 0, {L"--version", L"--url", L"--package"}, recordOptions, {L"--no-expiry"}, {}},
-        {L"publish", 1, 1, {L"--version", L"--package"}, recordOptions, {L"--no-expiry"}, {}},
+        {L"record", 0, 0, {L"--version", L"--url", L"--package"}, recordOptions, {L"--no-expiry"}, {L"--mirror"}},
+        {L"publish", 1, 1, {L"--version", L"--package"}, recordOptions, {L"--no-expiry"}, {L"--mirror"}},
         {L"verify", 1, 2, {L"--public-key"}, {L"--product"}, {}, {}},
         {L"config", 0, 1, {}, {L"--record-url", L"--host", L"--port"}, {}, {L"--record-url"}},
     };
@@ -58,6 +60,8 @@ int Run(int argc, wchar_t** argv)
     if (problem.empty() && invocation.options.count(L"--expires") != 0 &&
         invocation.options.count(L"--no-expiry") != 0)
         problem = "--expires and --no-expiry do not go together";
+    if (problem.empty() && invocation.repeated[L"--mirror"].size() > kMostPackageMirrors)
+        problem = "--mirror is given at most " + std::to_string(kMostPackageMirrors) + " times";
     if (problem.empty() && invocation.options.count(L"--pass-file") != 0 &&
         invocation.options.count(L"--private-key") == 0)
         problem = "--pass-file goes with --private-key";

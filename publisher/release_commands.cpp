@@ -43,6 +43,11 @@ RecordRequest RequestFrom(const Invocation& invocation)
     request.noExpiry = invocation.options.count(L"--no-expiry") != 0;
     request.sequence = Option(invocation, L"--sequence");
     request.product = Option(invocation, L"--product");
+    const auto mirrors = invocation.repeated.find(L"--mirror");
+    if (mirrors != invocation.repeated.end()) {
+        for (const std::wstring& mirror : mirrors->second)
+            request.mirrors.push_back(Utf8(mirror));
+    }
     return request;
 }
 

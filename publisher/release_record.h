@@ -4,6 +4,7 @@
 #include "tool_io.h"
 
 #include <string>
+#include <vector>
 
 // What a record is made of, as the command line gives it.
 struct RecordRequest {
@@ -16,6 +17,7 @@ struct RecordRequest {
     bool noExpiry = false;
     std::string sequence;         // empty: none
     std::string product;          // empty: none
+    std::vector<std::string> mirrors;  // the package's further places, mirror 1 first
 };
 
 // The signing key the request names: `signing` says whether it names one.

@@ -16,6 +16,7 @@
        remoteLatestLauncherExpires=<YYYY-MM-DDTHH:MM:SSZ>    when given
        remoteLatestLauncherSequence=<decimal>                when given
        remoteLatestLauncherProduct=<product id>              when given
+       remoteLatestLauncherMirrorN=<path or URL>             mirror N, for each given
        remoteLatestLauncherSignature=<base64>                when signed
    Renewer finds each key at its first occurrence anywhere in the text, so a
    value that holds another key's name followed by "=" could shadow that key;
@@ -58,24 +59,37 @@ bool ProductReadsBack(const ReleaseFields& fields, const ReleaseSignature& signa
 
 }  // namespace
 
+Failure CheckPackagePlace(const std::string& place)
+{
+    Failure failure = CheckValue(place, kLauncherUrlFieldSize - 1,
+                                 {Reason::PathEmpty, Reason::PathTooLong, Reason::PathNotPrintable});
+    if (failure.failed())
+        return failure;
+    if (place[0] != '/') {
+        // Renewer takes anything that begins with a scheme for a URL.
+        PackageLocation location;
+        failure = ReadPackageLocation(place.data(), place.size(), location);
+        if (failure.failed())
+            return Fail(Reason::UrlNotFetched, static_cast<uint64_t>(failure.reason));
+        if (!location.absolute)
+            return Fail(Reason::PathNotRooted);
+    }
+    return kSuccess;
+}
+
 Failure CheckRecordFields(const ReleaseFields& fields)
 {
     Failure failure = CheckValue(fields.version, kLatestVersionFieldSize - 1,
                                  {Reason::VersionEmpty, Reason::VersionTooLong, Reason::VersionNotPrintable});
     if (failure.failed())
         return failure;
-    failure = CheckValue(fields.url, kLauncherUrlFieldSize - 1,
-                         {Reason::PathEmpty, Reason::PathTooLong, Reason::PathNotPrintable});
+    failure = CheckPackagePlace(fields.url);
     if (failure.failed())
         return failure;
-    if (fields.url[0] != '/') {
-        // Renewer takes anything that begins with a scheme for a URL.
-        PackageLocation location;
-        failure = ReadPackageLocation(fields.url.data(), fields.url.size(), location);
+    for (const std::string& mirror : fields.mirrors) {
+        failure = CheckPackagePlace(mirror);
         if (failure.failed())
-            return Fail(Reason::UrlNotFetched, static_cast<uint64_t>(failure.reason));
-        if (!location.absolute)
-            return Fail(Reason::PathNotRooted);
+            return failure;
     }
     UtcTime expires;
     if (!fields.expires.empty() && !ParseUtcTime(fields.expires.data(), fields.expires.size(), expires))
@@ -112,6 +126,8 @@ std::string WriteRecordText(const ReleaseFields& fields)
         record += "remoteLatestLauncherSequence=" + std::to_string(fields.sequence) + "\n";
     if (!fields.product.empty())
         record += "remoteLatestLauncherProduct=" + fields.product + "\n";
+    for (size_t i = 0; i < fields.mirrors.size(); ++i)
+        record += PackageMirrorKey(i + 1) + "=" + fields.mirrors[i] + "\n";
     if (!fields.signature.empty())
         record += "remoteLatestLauncherSignature=" + fields.signature + "\n";
     return record;
@@ -136,6 +152,13 @@ bool RecordReadsBack(const std::string& record, const ReleaseFields& fields, Ver
         return false;
     if (!ProductReadsBack(fields, signature))
         return false;
+    // Renewer reads no fourth mirror.
+    if (fields.mirrors.size() > kMostPackageMirrors)
+        return false;
+    for (size_t i = 0; i < kMostPackageMirrors; ++i) {
+        if ((i < fields.mirrors.size() ? fields.mirrors[i] : std::string()) != info.mirrors[i])
+            return false;
+    }
     if (signature.signatureNamed != !fields.signature.empty())
         return false;
     unsigned char rs[kSignatureSize];

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ReleaseFields {
     std::string version;
@@ -15,14 +16,19 @@ struct ReleaseFields {
     std::string expires;    // empty: none
     uint64_t sequence = 0;  // 0: none
     std::string product;    // empty: none
+    std::vector<std::string> mirrors;  // the package's further places, mirror 1 first
     std::string signature;  // the base64 value; empty: unsigned
 };
+
+// Why `place` (the package's URL or a mirror) cannot stand in a record, or
+// none: a path beginning with "/" or an absolute URL Renewer fetches.
+Failure CheckPackagePlace(const std::string& place);
 
 // Why `fields` cannot stand in a record (a publisher reason), or none:
 // a version of 1 to 19 and a path of 1 to 199 printable ASCII characters
 // without blanks (the record's values end at white space, and Renewer sends
 // the path as it stands), the path beginning with "/", an expiry in its one
-// form.
+// form; each mirror as the path.
 Failure CheckRecordFields(const ReleaseFields& fields);
 
 // A path segment that names a version or a file in a published path: letters,
@@ -33,7 +39,8 @@ bool IsPlainPathSegment(const std::string& segment);
 // The record: one key a line, LF line ends, the signature last.
 std::string WriteRecordText(const ReleaseFields& fields);
 
-// True when Renewer's parser reads `record` back as `fields`: no value lost,
+// True when Renewer's parser reads `record` back as `fields`: no value lost
+// (no more than kMostPackageMirrors mirrors),
 // cut or shadowed by a key name inside another value. `info` receives what
 // it read.
 bool RecordReadsBack(const std::string& record, const ReleaseFields& fields, VersionInfo& info);

@@ -6,7 +6,7 @@ import hashlib
 import os
 
 from game import Game
-from messages import UPDATE_FAILED
+from messages import CONFIG_FAILED, UPDATE_FAILED
 from network_cases import www_folder
 from nginx_server import CuttingProxy, Nginx, free_port
 from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal, expect_failure,
@@ -223,15 +223,43 @@ def mirror_continues_a_reset_download(ctx):
     # The record's server resets after a third of the package; the mirror
     # (nginx over TLS) holds the same file and is asked for the rest only.
     # The pieces came over Winsock and WinHTTP: the size and hash judge them.
-    with https_site(ctx) as nginx:
-        mirror = "https://localhost:%d%s" % (nginx.tls_port, PACKAGE_PATH)
-        game, server, result = update_from(ctx, "mirror-resume", None, record=mirrored_record([mirror]),
-                                           routes={PACKAGE_PATH: CUT_AT_A_THIRD})
-    primary = "http://127.0.0.1:%d%s" % (server.port, PACKAGE_PATH)
-    expect_updated(game, None, result, b"1.0.4", "mirror resume", diagnoses=["reply attempt 1 at " + primary])
-    expect_equal(attempt_lines(result), [("reply attempt 1 at " + primary, "connection-reset")], "attempts")
-    expect_equal(server.requests, [request_bytes(VERSION_PATH), request_bytes(PACKAGE_PATH)], "record's server")
-    expect_equal(served(nginx), [(PACKAGE_PATH, "bytes=%d-" % THIRD, "206")], "mirror")
+    # Once with a plain record, once signed by the publisher tool with the
+    # mirror in its statement, for a stamped Renewer.
+    folder = ctx.fresh_dir("mirror-keys")
+    keys = tool_keys(ctx, folder, "publisher")
+    for signed in (False, True):
+        what = "signed record" if signed else "record"
+        with https_site(ctx) as nginx:
+            mirror = "https://localhost:%d%s" % (nginx.tls_port, PACKAGE_PATH)
+            record = tool_record(ctx, folder, keys, mirrors=[mirror]) if signed else mirrored_record([mirror])
+            game, server, result = update_from(ctx, "mirror-resume", None, record=record,
+                                               routes={PACKAGE_PATH: CUT_AT_A_THIRD},
+                                               public_keys=[keys.public] if signed else [])
+        if signed:
+            expect(b"remoteLatestLauncherMirror1=" + mirror.encode() + b"\nremoteLatestLauncherSignature=" in record,
+                   what + ": %r" % record)
+        primary = "http://127.0.0.1:%d%s" % (server.port, PACKAGE_PATH)
+        expect_updated(game, None, result, b"1.0.4", what, diagnoses=["reply attempt 1 at " + primary])
+        expect_equal(attempt_lines(result), [("reply attempt 1 at " + primary, "connection-reset")],
+                     what + ": attempts")
+        expect_equal(server.requests, [request_bytes(VERSION_PATH), request_bytes(PACKAGE_PATH)],
+                     what + ": record's server")
+        expect_equal(served(nginx), [(PACKAGE_PATH, "bytes=%d-" % THIRD, "206")], what + ": mirror")
+
+
+@case
+def signed_mirrors_cannot_be_changed(ctx):
+    # A mirror added to, or changed in, a record the publisher tool signed
+    # fails its signature: no one can add a place to a signed release.
+    folder = ctx.fresh_dir("mirror-tamper-keys")
+    keys = tool_keys(ctx, folder, "publisher")
+    record = tool_record(ctx, folder, keys, mirrors=["https://a.example.com/setup.exe"])
+    for what, tampered in (
+            ("changed", record.replace(b"https://a.example.com/", b"https://evil.example.com/")),
+            ("added", record + b"remoteLatestLauncherMirror2=https://evil.example.com/setup.exe\n")):
+        game, server, result = update_from(ctx, "mirror-tampered", None, record=tampered, public_keys=[keys.public])
+        expect_failure(game, result, CONFIG_FAILED, what, "signature", "signature-invalid")
+        expect_equal(server.paths, [VERSION_PATH], what + ": requests")
 
 
 @case
