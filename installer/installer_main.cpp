@@ -1,4 +1,5 @@
 #include "package_runner.h"
+#include "diagnosis.h"
 #include "program_entry.h"
 #include "program_name.h"
 
@@ -8,5 +9,9 @@ const char kProgramName[] = "installer";
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    return RunProgram(RunPackage);
+    // A run cut short by a refused allocation still ends its log.
+    return RunProgram(RunPackage, [] {
+        NoteRunOutcome(ReasonName(Reason::OutOfMemory));
+        EndRunLog(1);
+    });
 }

@@ -7,10 +7,12 @@
 #include "held_file.h"
 #include "input_idle.h"
 #include "last_error.h"
+#include "local_version.h"
 #include "installer_handover.h"
 #include "phase_mark.h"
 #include "start_decision.h"
 #include "system_library.h"
+#include "text/hex.h"
 #include "win32_holders.h"
 
 #include <windows.h>
@@ -84,6 +86,28 @@ Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
     return StartElevated(commandLine, process);
 }
 
+// The package's exit code for the run log: in hexadecimal too when it reads
+// as an NTSTATUS or HRESULT (0xC0000005: the package crashed).
+std::string PackageEnded(HANDLE process)
+{
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process, &code))
+        return "package ended, its exit code unknown (error " + std::to_string(GetLastError()) + ")";
+    std::string ended = "package ended with exit code " + std::to_string(code);
+    if (code >= 0x80000000u)
+        ended += " (" + HexNumber(code) + ")";
+    return ended;
+}
+
+// Ends the run log with `failure`'s reason, or as updated, and gives the exit code.
+int EndRun(const Failure& failure)
+{
+    const int exitCode = failure.failed() ? 1 : 0;
+    NoteRunOutcome(failure.failed() ? ReasonName(failure.reason) : "updated");
+    EndRunLog(exitCode);
+    return exitCode;
+}
+
 }  // namespace
 
 int RunPackage()
@@ -94,7 +118,7 @@ int RunPackage()
     ScopedHandle folderLock;
     Failure failure = LockFolderForInstaller(folderLock);
     if (failure.failed()) {
-        WriteDiagnosis(failure);
+        WriteStandingAside(failure, 1);
         return 1;
     }
     // The Renewer that started us waits for this signal, and the player for
@@ -102,6 +126,8 @@ int RunPackage()
     AnnounceInstallerHolds();
     MarkPhase("announced");
     DeclareInputIdle();
+    // Never cut back here: the Renewer that started us may still be writing.
+    BeginRunLog(false, ReadLocalVersion());
 
     failure = CheckPackagePresent();
     ScopedHandle process;
@@ -110,15 +136,19 @@ int RunPackage()
         failure = StartPackage(process, thread);
     if (failure.failed()) {
         WriteDiagnosis(failure);
-        return 1;
+        return EndRun(failure);
     }
+    WriteRunLogNote("package started");
     // Only the package's own process is waited for; what it starts in its
     // turn may outlive it.
     WaitForSingleObject(process.get(), INFINITE);
+    WriteRunLogNote(PackageEnded(process.get()));
     process.reset();
     thread.reset();
     // A scanner that opens the package as its process ends would otherwise
     // leave it behind.
-    DeleteHeldFile(kPackagePath);
-    return 0;
+    const Failure deleted = DeleteHeldFile(kPackagePath);
+    WriteRunLogNote(deleted.failed() ? "package not removed (error " + std::to_string(deleted.a) + ")"
+                                     : "package removed");
+    return EndRun(kSuccess);
 }

@@ -7,10 +7,12 @@
 #include "installer_handover.h"
 #include "last_error.h"
 #include "launcher_probe.h"
+#include "local_version.h"
 #include "console/messages.h"
 #include "download/package_download.h"
 #include "download/package_transport.h"
 #include "record/package_url.h"
+#include "diagnosis/url_for_diagnosis.h"
 #include "phase_mark.h"
 #include "download/progress_display.h"
 #include "record/record_address.h"
@@ -27,9 +29,12 @@
 
 namespace {
 
+// The failure that ends the run: its diagnosis line, and the outcome the run
+// log's last line names.
 void Diagnose(const Failure& failure)
 {
     WriteDiagnosis(failure);
+    NoteRunOutcome(ReasonName(failure.reason));
 }
 
 // Starts a program and lets it run on its own; a start that fails is
@@ -82,6 +87,9 @@ Failure FetchAcceptedRecord(RecordAddress& recordAddress, VersionInfo& remote)
         failure = FetchVersionInfo(recordAddress, remote);
     if (!failure.failed())
         failure = AcceptSignedRelease(remote);
+    if (!failure.failed())
+        WriteRunLogNote("record names " + std::string(remote.latestVersion[0] != '\0' ? remote.latestVersion
+                                                                                     : "no latestVersion"));
     return failure;
 }
 
@@ -93,20 +101,23 @@ struct Decision {
 
 // The launcher, the record, and whether the launcher is current: a current
 // one is started and the run ends there.
-Decision DecideOnUpdate(RecordAddress& recordAddress, VersionInfo& remote)
+Decision DecideOnUpdate(const std::string& localVersion, RecordAddress& recordAddress, VersionInfo& remote)
 {
     if (IsLauncherRunning()) {
         Diagnose(Fail(Reason::LauncherRunning));
         OpenConsole();
         return {false, FailWithMessage(kLauncherBusyMessage)};
     }
-    const std::string localVersion = ReadLocalVersion();
     const Failure failure = FetchAcceptedRecord(recordAddress, remote);
     if (failure.failed())
         return {false, ReportConfigurationFailure(failure)};
     if (localVersion == remote.latestVersion && LauncherFilePresent()) {
-        // A launcher that fails to start is the launcher's matter: not reported.
-        StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
+        // A launcher that fails to start is the launcher's matter: the run is
+        // current all the same, and only the log tells support of it.
+        const Failure started = StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
+        if (started.failed())
+            WriteRunLogNote("launcher not started: " + DescribeFailure(started));
+        NoteRunOutcome("current");
         return {false, 0};
     }
     return {true, 0};
@@ -121,6 +132,17 @@ Failure LocateRecordsPackage(const RecordAddress& recordAddress, const VersionIn
         return Fail(Reason::NothingToFetch);
     const char* const packageUrl = remote.remoteLatestLauncherUrl;
     return LocatePackage(recordAddress, packageUrl, std::strlen(packageUrl), location);
+}
+
+// Where the package is fetched from, for the run log: never a query or user
+// info.
+std::string PackagePlace(const ServerAddress& server, const VersionInfo& remote, const PackageLocation& location)
+{
+    if (location.absolute)
+        return UrlForDiagnosis(FormatUrl(location.url));
+    // A path on the two-line form's server, asked for as written.
+    return UrlForDiagnosis("http://" + HostForHeader(server.host) + ":" +
+                           std::to_string(static_cast<uint16_t>(server.port)) + remote.remoteLatestLauncherUrl);
 }
 
 // Fetches the package from where the record says, checks it and gives it the
@@ -166,9 +188,14 @@ int HandOverToInstaller(const VersionInfo& remote)
     if (failure.failed()) {
         Diagnose(failure);
         const int exitCode = FailWithMessage(kUpdateFailedMessage);
+        EndRunLog(exitCode);
         AwaitInstallerHandover(handover);  // the folder must never be without a holder
         return exitCode;
     }
+    // Ended before the console closes, which takes Wine long: Installer's
+    // lines follow.
+    NoteRunOutcome("updated");
+    EndRunLog(0);
     CloseConsole();
     MarkPhase("console closed");
     AwaitInstallerHandover(handover);
@@ -183,8 +210,10 @@ int UpdateAndHandOver(const RecordAddress& recordAddress, const VersionInfo& rem
     OpenConsole();
     PackageLocation location;
     Failure failure = LocateRecordsPackage(recordAddress, remote, location);
-    if (!failure.failed())
+    if (!failure.failed()) {
+        WriteRunLogNote("package from " + PackagePlace(recordAddress.server, remote, location));
         failure = FetchPackage(recordAddress.server, remote, location);
+    }
     if (failure.failed()) {
         Diagnose(failure);
         return FailWithMessage(kUpdateFailedMessage);
@@ -204,15 +233,18 @@ int RunUpdate()
     ScopedHandle folderLock;
     const Failure busy = LockFolderForRenewer(folderLock);
     if (busy.failed()) {
-        Diagnose(busy);
+        WriteStandingAside(busy, 1);
         return 1;
     }
+    // Read first, for the run log's first line: what support reads a run by.
+    const std::string localVersion = ReadLocalVersion();
+    BeginRunLog(folderLock.valid(), localVersion);
 
     RecordAddress recordAddress;
     VersionInfo remote;
     ClearVersionInfo(remote);
-    const Decision decision = DecideOnUpdate(recordAddress, remote);
-    if (!decision.updateDue)
-        return decision.exitCode;
-    return UpdateAndHandOver(recordAddress, remote);
+    const Decision decision = DecideOnUpdate(localVersion, recordAddress, remote);
+    const int exitCode = decision.updateDue ? UpdateAndHandOver(recordAddress, remote) : decision.exitCode;
+    EndRunLog(exitCode);
+    return exitCode;
 }

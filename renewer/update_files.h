@@ -6,15 +6,9 @@
 
 #include <string>
 
-// The installed launcher version; empty when the file is missing or unreadable.
-std::string ReadLocalVersion();
-
 // Where the version record is, as config.dat says (see ParseRecordAddress);
 // a missing file reads as empty: ConfigUnusable.
 Failure ReadRecordAddress(RecordAddress& address);
-
-// Replaces the version file's content with `version`, no line end added.
-Failure WriteLocalVersion(const std::string& version);
 
 // The highest release sequence this game has accepted; absent on a new
 // install. A file that does not read as a sequence counts as absent, and the
