@@ -1,5 +1,6 @@
-// Fuzzes the remote version record parser, package, signature and sequence
-// keys included, and the sequence's rollback rule on what it parses.
+// Fuzzes the remote version record parser, package, signature, sequence and
+// product keys included, and the sequence's rollback rule on what it parses.
+#include "record/release_product.h"
 #include "record/signed_release.h"
 #include "record/version_record.h"
 
@@ -56,6 +57,18 @@ void CheckSequence(const ReleaseSignature& signature)
     }
 }
 
+// A product that passed is an id by its rule, and the record is its own
+// product and no other's.
+void CheckProduct(const ReleaseSignature& signature)
+{
+    if (!signature.productNamed || signature.productMalformed)
+        return;
+    const std::string product(signature.product);
+    if (!IsProductId(product) || JudgeProduct(product, signature).failed() ||
+        !JudgeProduct(product + "x", signature).failed())
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -80,5 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::strstr(std::string(reinterpret_cast<const char*>(data), size).c_str(), "latestVersion=") == nullptr)
         std::abort();
     CheckSequence(info.signature);
+    CheckProduct(info.signature);
     return 0;
 }

@@ -4,6 +4,9 @@
 #include "key_files.h"
 #include "package_file.h"
 #include "record/record_writer.h"
+#include "record/release_expiry.h"
+#include "record/release_product.h"
+#include "record/signed_release.h"
 #include "release_record.h"
 #include "signed_release_check.h"
 #include "small_file.h"
@@ -35,8 +38,11 @@ RecordRequest RequestFrom(const Invocation& invocation)
     request.url = Option(invocation, L"--url");
     request.packagePath = WideOption(invocation, L"--package");
     request.privateKeyPath = WideOption(invocation, L"--private-key");
+    request.passPath = WideOption(invocation, L"--pass-file");
     request.expires = Option(invocation, L"--expires");
+    request.noExpiry = invocation.options.count(L"--no-expiry") != 0;
     request.sequence = Option(invocation, L"--sequence");
+    request.product = Option(invocation, L"--product");
     return request;
 }
 
@@ -81,41 +87,79 @@ ToolFailure PlacePackage(const std::wstring& package, const std::wstring& destin
     return About(temporary, failure);
 }
 
-// The release sequence for a new record in `www`: one above the published
-// record's (1 when there is none, or it has no sequence), or `requested`
-// when it is above that. Players keep the highest sequence they accepted
-// and refuse anything lower, so a number not above the published one would
-// reach nobody who has it.
-ToolFailure NextSequence(const std::wstring& recordPath, std::string& requested)
+// What the record already published says of its sequence.
+struct PublishedSequence {
+    uint64_t sequence;  // 0: none
+    bool trusted;       // the number may be built on
+    Failure why;        // why not, when not
+};
+
+// Reads the published record at `recordPath`, if any. Signed with `key`, the
+// record must verify under that key, for `product`, before its number is
+// built on (its expiry does not matter): anyone who can write the web root
+// could otherwise plant a number near the largest, and every later record
+// would be signed above it, out of players' reach. Unsigned, its number is
+// taken as it reads.
+ToolFailure ReadPublishedSequence(const std::wstring& recordPath, const P256PrivateKey* key,
+                                  const std::string& product, PublishedSequence& published)
 {
-    uint64_t published = 0;
-    bool known = true;
-    if (GetFileAttributesW(recordPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        std::string record;
-        const Failure unread = ReadSmallFile(recordPath.c_str(), record);
-        if (unread.failed())
-            return About(recordPath, unread);
-        VersionInfo info;
-        ClearVersionInfo(info);
-        const Failure failure = ParseVersionRecord(record.data(), record.size(), info);
-        known = !failure.failed() && !info.signature.sequenceMalformed;
-        if (known && info.signature.sequenceNamed)
-            published = info.signature.sequence;
+    published = PublishedSequence{0, true, kSuccess};
+    if (GetFileAttributesW(recordPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return ToolFailure{};
+    std::string record;
+    const Failure unread = ReadSmallFile(recordPath.c_str(), record);
+    if (unread.failed())
+        return About(recordPath, unread);
+    VersionInfo info;
+    ClearVersionInfo(info);
+    Failure failure = ParseVersionRecord(record.data(), record.size(), info);
+    if (key != nullptr && !failure.failed()) {
+        const std::string keyText = WritePublicKeyPem(key->publicKey);
+        failure = VerifySignedRelease(keyText.data(), keyText.size(), product, info);
+        // A record from before products were stamped is still this
+        // publisher's own; another product's is not this game's number.
+        if (failure.reason == Reason::RecordProductMissing)
+            failure = kSuccess;
     }
+    if (!failure.failed() && info.signature.sequenceNamed && info.signature.sequenceMalformed)
+        failure = Fail(Reason::SequenceMalformed);
+    published.trusted = !failure.failed();
+    published.why = failure;
+    if (published.trusted && info.signature.sequenceNamed)
+        published.sequence = info.signature.sequence;
+    return ToolFailure{};
+}
+
+// The release sequence for a new record: by default above the published
+// record's and at least the clock's seconds since 1970 (NextReleaseSequence),
+// or `requested` when given, which must then be above a published number
+// that can be trusted. Players keep the highest sequence they accepted and
+// refuse anything lower, so a number not above the published one would reach
+// nobody who has it.
+ToolFailure NextSequence(const std::wstring& recordPath, const PublishedSequence& published, std::string& requested)
+{
+    const uint64_t now = EpochSeconds(CurrentUtcTime());
     if (requested.empty()) {
-        if (!known)
-            return About(recordPath, Fail(Reason::PublishedSequenceUnreadable));
-        if (published == kMaxReleaseSequence)
-            return About(recordPath, Fail(Reason::PublishedSequenceHighest, published));
-        requested = std::to_string(published + 1);
+        if (!published.trusted) {
+            if (published.why.reason == Reason::RecordValueTooLong ||
+                published.why.reason == Reason::VersionControlByte || published.why.reason == Reason::SequenceMalformed)
+                return About(recordPath, Fail(Reason::PublishedSequenceUnreadable));
+            return About(recordPath, Fail(Reason::PublishedRecordUnverified,
+                                          static_cast<uint64_t>(published.why.reason), now));
+        }
+        uint64_t next = 0;
+        const Failure failure = NextReleaseSequence(published.sequence, now, next);
+        if (failure.failed())
+            return About(recordPath, failure);
+        requested = std::to_string(next);
         return ToolFailure{};
     }
     uint64_t sequence = 0;
     const Failure failure = ReadSequenceOption(requested, sequence);
     if (failure.failed())
         return About("--sequence " + requested, failure);
-    if (known && sequence <= published)
-        return About("--sequence " + requested, Fail(Reason::SequenceNotAbove, published));
+    if (published.trusted && sequence <= published.sequence)
+        return About("--sequence " + requested, Fail(Reason::SequenceNotAbove, published.sequence));
     return ToolFailure{};
 }
 
@@ -123,8 +167,14 @@ ToolFailure NextSequence(const std::wstring& recordPath, std::string& requested)
 
 int RunRecord(const Invocation& invocation)
 {
+    const RecordRequest request = RequestFrom(invocation);
+    bool signing = false;
+    P256PrivateKey key;
+    ToolFailure failure = LoadSigningKey(request, signing, key);
     std::string record;
-    const ToolFailure failure = MakeRecord(RequestFrom(invocation), record);
+    if (!failure.failed())
+        failure = MakeRecord(request, signing ? &key : nullptr, record);
+    SecureZeroMemory(&key, sizeof key);
     if (failure.failed())
         return PrintFailure(failure);
     PrintOut(record);
@@ -153,11 +203,18 @@ int RunPublish(const Invocation& invocation)
         return PrintFailure(About(file, Fail(Reason::FileNameNotPlain)));
     request.url = "/launcher/" + request.version + "/" + Utf8(fileName);
     const std::wstring recordPath = www + L"\\remoteLauncherVersion.config";
-    ToolFailure refused = NextSequence(recordPath, request.sequence);
-    if (refused.failed())
-        return PrintFailure(refused);
+    bool signing = false;
+    P256PrivateKey key;
+    PublishedSequence published;
     std::string record;
-    refused = MakeRecord(request, record);
+    ToolFailure refused = LoadSigningKey(request, signing, key);
+    if (!refused.failed())
+        refused = ReadPublishedSequence(recordPath, signing ? &key : nullptr, request.product, published);
+    if (!refused.failed())
+        refused = NextSequence(recordPath, published, request.sequence);
+    if (!refused.failed())
+        refused = MakeRecord(request, signing ? &key : nullptr, record);
+    SecureZeroMemory(&key, sizeof key);
     if (refused.failed())
         return PrintFailure(refused);
 
@@ -180,9 +237,30 @@ int RunPublish(const Invocation& invocation)
     return 0;
 }
 
+namespace {
+
+// "in 3 days and 4 hours", "in 52 minutes"
+std::string Remaining(uint64_t seconds)
+{
+    const uint64_t days = seconds / 86400;
+    const uint64_t hours = seconds / 3600 % 24;
+    if (days > 0)
+        return std::to_string(days) + (days == 1 ? " day" : " days") + " and " + std::to_string(hours) +
+               (hours == 1 ? " hour" : " hours");
+    if (hours > 0)
+        return std::to_string(hours) + (hours == 1 ? " hour" : " hours");
+    const uint64_t minutes = (seconds + 59) / 60;
+    return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+}
+
+}  // namespace
+
 int RunVerify(const Invocation& invocation)
 {
     const std::wstring keyPath = WideOption(invocation, L"--public-key");
+    const std::string product = Option(invocation, L"--product");
+    if (!product.empty() && !IsProductId(product))
+        return PrintFailure(About("--product " + product, Fail(Reason::ProductOptionMalformed, kProductIdMost)));
     std::vector<P256PublicKey> keys;
     std::string keyText;
     Failure failure = ReadPublicKeyFile(keyPath, keys, keyText);
@@ -197,18 +275,23 @@ int RunVerify(const Invocation& invocation)
     ClearVersionInfo(info);
     failure = ParseVersionRecord(record.data(), record.size(), info);
     size_t verifiedBy = 0;
+    const UtcTime now = CurrentUtcTime();
     if (!failure.failed())
-        failure = CheckSignedRelease(keyText.data(), keyText.size(), info, CurrentUtcTime(), &verifiedBy);
+        failure = CheckSignedRelease(keyText.data(), keyText.size(), product, info, now, &verifiedBy);
     if (failure.failed())
         return PrintFailure(About("the record does not verify", failure));
+    const ReleaseSignature& signature = info.signature;
     std::string report = "the record verifies: signed by key " + std::to_string(verifiedBy) + " of " +
                          std::to_string(keys.size()) + " in " + Utf8(keyPath) + "; latestVersion=" +
                          info.latestVersion + ", remoteLatestLauncherUrl=" + info.remoteLatestLauncherUrl + ", " +
-                         (info.signature.expiresNamed ? std::string("good until ") + info.signature.expires
-                                                      : std::string("no expiry")) +
+                         (signature.expiresNamed ? std::string("good until ") + signature.expires
+                                                 : std::string("no expiry")) +
                          ", " +
-                         (info.signature.sequenceNamed ? "sequence " + std::to_string(info.signature.sequence)
-                                                       : std::string("no sequence")) +
+                         (signature.sequenceNamed ? "sequence " + std::to_string(signature.sequence)
+                                                  : std::string("no sequence")) +
+                         ", " +
+                         (signature.productNamed ? std::string("product ") + signature.product
+                                                 : std::string("no product")) +
                          "\n";
 
     if (invocation.arguments.size() == 2) {
@@ -222,5 +305,11 @@ int RunVerify(const Invocation& invocation)
         report += "the package " + Utf8(package) + " matches the record's size and SHA-256\n";
     }
     PrintOut(report);
+    // After it expires, players get no update from it (they still start the
+    // launcher they have): the publisher must sign the next in time.
+    const uint64_t left = signature.expiresNamed ? SecondsLeft(signature.expiresAt, now) : UINT64_MAX;
+    if (left < kExpiryWarningSeconds)
+        PrintError("warning: the record expires in " + Remaining(left) + ", at " + signature.expires +
+                   "; after that players get no update from it: publish it again before then");
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "download/progress_display.h"
 #include "record/record_address.h"
 #include "record/record_fetch.h"
+#include "record/release_expiry.h"
 #include "record/signed_release_accept.h"
 #include "small_file.h"
 #include "update_files.h"
@@ -109,8 +110,16 @@ Decision DecideOnUpdate(const std::string& localVersion, RecordAddress& recordAd
         return {false, FailWithMessage(kLauncherBusyMessage)};
     }
     const Failure failure = FetchAcceptedRecord(recordAddress, remote);
-    if (failure.failed())
+    if (failure.failed()) {
+        // A genuine record past its expiry hides newer releases, but must
+        // not keep the player from the launcher they have.
+        if (DecideRecordUse(failure, LauncherFilePresent()) == RecordUse::StartLauncherOnly) {
+            Diagnose(failure);
+            StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
+            return {false, 0};
+        }
         return {false, ReportConfigurationFailure(failure)};
+    }
     if (localVersion == remote.latestVersion && LauncherFilePresent()) {
         // A launcher that fails to start is the launcher's matter: the run is
         // current all the same, and only the log tells support of it.

@@ -3,6 +3,7 @@
 #include "keys/der_signature.h"
 #include "text/hex.h"
 #include "record/package_url.h"
+#include "record/release_product.h"
 #include "text/utc_time.h"
 
 #include <cstring>
@@ -14,6 +15,7 @@
        remoteLatestLauncherSha256=<64 lower-case hex digits>
        remoteLatestLauncherExpires=<YYYY-MM-DDTHH:MM:SSZ>    when given
        remoteLatestLauncherSequence=<decimal>                when given
+       remoteLatestLauncherProduct=<product id>              when given
        remoteLatestLauncherSignature=<base64>                when signed
    Renewer finds each key at its first occurrence anywhere in the text, so a
    value that holds another key's name followed by "=" could shadow that key;
@@ -47,6 +49,13 @@ Failure CheckValue(const std::string& value, size_t most, const ValueReasons& re
     return kSuccess;
 }
 
+bool ProductReadsBack(const ReleaseFields& fields, const ReleaseSignature& signature)
+{
+    if (signature.productNamed != !fields.product.empty())
+        return false;
+    return !signature.productNamed || (!signature.productMalformed && fields.product == signature.product);
+}
+
 }  // namespace
 
 Failure CheckRecordFields(const ReleaseFields& fields)
@@ -73,6 +82,8 @@ Failure CheckRecordFields(const ReleaseFields& fields)
         return Fail(Reason::ExpiryUnwritable);
     if (fields.sequence > kMaxReleaseSequence)
         return Fail(Reason::SequenceTooLarge, kMaxReleaseSequence);
+    if (!fields.product.empty() && !IsProductId(fields.product))
+        return Fail(Reason::ProductOptionMalformed, kProductIdMost);
     return kSuccess;
 }
 
@@ -99,6 +110,8 @@ std::string WriteRecordText(const ReleaseFields& fields)
         record += "remoteLatestLauncherExpires=" + fields.expires + "\n";
     if (fields.sequence != 0)
         record += "remoteLatestLauncherSequence=" + std::to_string(fields.sequence) + "\n";
+    if (!fields.product.empty())
+        record += "remoteLatestLauncherProduct=" + fields.product + "\n";
     if (!fields.signature.empty())
         record += "remoteLatestLauncherSignature=" + fields.signature + "\n";
     return record;
@@ -120,6 +133,8 @@ bool RecordReadsBack(const std::string& record, const ReleaseFields& fields, Ver
         return false;
     if (signature.sequenceNamed != (fields.sequence != 0) ||
         (signature.sequenceNamed && (signature.sequenceMalformed || signature.sequence != fields.sequence)))
+        return false;
+    if (!ProductReadsBack(fields, signature))
         return false;
     if (signature.signatureNamed != !fields.signature.empty())
         return false;

@@ -10,6 +10,7 @@
        remoteLatestLauncherSha256=<SHA-256 in 64 lower-case hex digits>
        remoteLatestLauncherExpires=<the expiry, as the record writes it>   only when the record has one
        remoteLatestLauncherSequence=<the sequence in decimal>              only when the record has one
+       remoteLatestLauncherProduct=<the product id>                        only when the record has one
    It binds the version, the path, the size and the hash together, so no
    signed part of one release can be mixed with another's. The values are
    those parsed, not the record's bytes: the hash is written in lower case
@@ -17,7 +18,19 @@
    record may have had, so a build pipeline can write the statement from its
    own values. The first line names the format, so a signature made for
    something else cannot pass as one. The optional lines come last, so a
-   statement without them is the one signed before they existed. */
+   statement without them is the one signed before they existed; lines added
+   later go after these, each only when its key is in the record. */
+
+namespace {
+
+// The product binds the release to one game or channel of the publisher's.
+void AddProductLine(const ReleaseSignature& signature, std::string& statement)
+{
+    if (signature.productNamed)
+        statement += std::string("remoteLatestLauncherProduct=") + signature.product + "\n";
+}
+
+}  // namespace
 
 std::string ReleaseStatement(const VersionInfo& info)
 {
@@ -30,6 +43,7 @@ std::string ReleaseStatement(const VersionInfo& info)
         statement += std::string("remoteLatestLauncherExpires=") + info.signature.expires + "\n";
     if (info.signature.sequenceNamed)
         statement += "remoteLatestLauncherSequence=" + std::to_string(info.signature.sequence) + "\n";
+    AddProductLine(info.signature, statement);
     return statement;
 }
 
@@ -54,6 +68,8 @@ Failure JudgeSignedRecordShape(const VersionInfo& info)
         return Fail(Reason::ExpiryMalformed);
     if (signature.sequenceNamed && signature.sequenceMalformed)
         return Fail(Reason::SequenceMalformed);
+    if (signature.productNamed && signature.productMalformed)
+        return Fail(Reason::ProductMalformed);
     return kSuccess;
 }
 
@@ -80,4 +96,14 @@ SequenceDecision JudgeReleaseSequence(const KeptSequence& kept, const ReleaseSig
     if (signature.sequence < kept.sequence)
         return {SequenceVerdict::Refuse, Fail(Reason::RecordRolledBack, signature.sequence, kept.sequence)};
     return {SequenceVerdict::Accept, kSuccess};
+}
+
+Failure NextReleaseSequence(uint64_t published, uint64_t nowSeconds, uint64_t& next)
+{
+    if (published >= kMaxReleaseSequence)
+        return Fail(Reason::PublishedSequenceHighest, published);
+    next = published + 1;
+    if (nowSeconds > next)
+        next = nowSeconds < kMaxReleaseSequence ? nowSeconds : kMaxReleaseSequence;
+    return kSuccess;
 }

@@ -1,5 +1,6 @@
 #include "record/version_record.h"
 
+#include "record/release_product.h"
 #include "text/ascii.h"
 #include "text/decimal.h"
 
@@ -13,6 +14,7 @@
        remoteLatestLauncherSignature=<base64 of a DER ECDSA signature>  optional
        remoteLatestLauncherExpires=<YYYY-MM-DDTHH:MM:SSZ>     optional
        remoteLatestLauncherSequence=<1 to 2^63 - 1, no sign, no leading zeros>  optional
+       remoteLatestLauncherProduct=<1 to 64 of A-Z a-z 0-9 . _ ->  optional
    A key is found at its first occurrence, also inside a longer word; "=" must
    follow it at once; white space (line ends included) after "=" is skipped;
    the value runs to the next white space or the end of the text. Values are
@@ -20,9 +22,9 @@
    latestVersion and remoteLatestLauncherUrl are looked for in the first 1024
    bytes, up to the first NUL among them; a value too long for its field
    makes the record unusable, and so does a latestVersion holding a control
-   byte. The package, signature, expiry and sequence keys are looked for in
-   the whole record, NULs included, so notes above them cannot switch the
-   checks off; they fail closed: once the key is in the text, a value that is
+   byte. The package, signature, expiry, sequence and product keys are looked
+   for in the whole record, NULs included, so notes above them cannot switch
+   the checks off; they fail closed: once the key is in the text, a value that is
    missing or malformed marks it malformed instead of being ignored. */
 
 namespace {
@@ -77,6 +79,18 @@ void ReadStrictKey(const char* text, size_t length, const char* key, bool& named
     if (FindRecordValue(text, length, key, value, sizeof value, valueLength) != KeyLookup::Found ||
         !parse(value, valueLength))
         malformed = true;
+}
+
+// remoteLatestLauncherProduct, which binds a signed release to one game.
+void ReadProductKey(const char* text, size_t length, ReleaseSignature& signature)
+{
+    ReadStrictKey(text, length, "remoteLatestLauncherProduct", signature.productNamed, signature.productMalformed,
+                  [&signature](const char* value, size_t valueLength) {
+                      if (!IsProductId(value, valueLength))
+                          return false;
+                      std::memcpy(signature.product, value, valueLength + 1);
+                      return true;
+                  });
 }
 
 }  // namespace
@@ -178,5 +192,6 @@ Failure ParseVersionRecord(const char* data, size_t length, VersionInfo& info)
                   signature.sequenceMalformed, [&signature](const char* value, size_t valueLength) {
                       return ParseReleaseSequence(value, valueLength, signature.sequence);
                   });
+    ReadProductKey(data, length, signature);
     return kSuccess;
 }
