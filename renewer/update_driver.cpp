@@ -59,6 +59,15 @@ Failure StartProgram(const char* commandLine, Reason failed)
     return kSuccess;
 }
 
+// A launcher that fails to start is the launcher's matter: the run ends as
+// it would have, and only the run log tells support of it.
+void StartLauncher()
+{
+    const Failure started = StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
+    if (started.failed())
+        WriteRunLogNote("launcher not started: " + DescribeFailure(started));
+}
+
 bool LauncherFilePresent()
 {
     return FileOpensForReading(kLauncherPath);
@@ -115,17 +124,13 @@ Decision DecideOnUpdate(const std::string& localVersion, RecordAddress& recordAd
         // not keep the player from the launcher they have.
         if (DecideRecordUse(failure, LauncherFilePresent()) == RecordUse::StartLauncherOnly) {
             Diagnose(failure);
-            StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
+            StartLauncher();
             return {false, 0};
         }
         return {false, ReportConfigurationFailure(failure)};
     }
     if (localVersion == remote.latestVersion && LauncherFilePresent()) {
-        // A launcher that fails to start is the launcher's matter: the run is
-        // current all the same, and only the log tells support of it.
-        const Failure started = StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
-        if (started.failed())
-            WriteRunLogNote("launcher not started: " + DescribeFailure(started));
+        StartLauncher();
         NoteRunOutcome("current");
         return {false, 0};
     }

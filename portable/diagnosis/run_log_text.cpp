@@ -44,7 +44,7 @@ std::string RunLogLine(const std::string& text)
 std::string RunStartText(const UtcTime& now, const char* program, const char* version, uint32_t processId,
                          const std::string& installed)
 {
-    return FormatUtcTime(now) + " " + program + " " + version + ", pid " + std::to_string(processId) +
+    return WriteUtcTime(now) + " " + program + " " + version + ", pid " + std::to_string(processId) +
            ", installed " + (installed.empty() ? std::string("(none)") : installed);
 }
 
@@ -55,7 +55,7 @@ std::string RunOutcomeText(const char* program, const char* outcome, int exitCod
 
 std::string StoodAsideText(const std::string& diagnosisLine, const UtcTime& now, uint32_t processId, int exitCode)
 {
-    return diagnosisLine + "; stood aside at " + FormatUtcTime(now) + ", pid " + std::to_string(processId) +
+    return diagnosisLine + "; stood aside at " + WriteUtcTime(now) + ", pid " + std::to_string(processId) +
            ", exit code " + std::to_string(exitCode);
 }
 

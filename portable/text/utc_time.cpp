@@ -47,25 +47,6 @@ bool ParseUtcTime(const char* text, size_t length, UtcTime& time)
     return true;
 }
 
-namespace {
-
-// `value` in decimal, at least `digits` of them.
-std::string Padded(uint32_t value, size_t digits)
-{
-    std::string text = std::to_string(value);
-    if (text.size() < digits)
-        text.insert(0, digits - text.size(), '0');
-    return text;
-}
-
-}  // namespace
-
-std::string FormatUtcTime(const UtcTime& time)
-{
-    return Padded(time.year, 4) + "-" + Padded(time.month, 2) + "-" + Padded(time.day, 2) + "T" +
-           Padded(time.hour, 2) + ":" + Padded(time.minute, 2) + ":" + Padded(time.second, 2) + "Z";
-}
-
 bool IsLater(const UtcTime& a, const UtcTime& b)
 {
     return PackUtcTime(a) > PackUtcTime(b);

@@ -19,10 +19,6 @@ constexpr size_t kUtcTimeTextLength = 20;
 // True when text[0, length) is a real time written exactly as above.
 bool ParseUtcTime(const char* text, size_t length, UtcTime& time);
 
-// The time written as above; a field out of its range is written with as
-// many digits as it takes.
-std::string FormatUtcTime(const UtcTime& time);
-
 // True when `a` comes after `b`.
 bool IsLater(const UtcTime& a, const UtcTime& b);
 
