@@ -2,6 +2,7 @@
 #include "diagnosis.h"
 #include "program_entry.h"
 #include "program_name.h"
+#include "system_library.h"
 
 #include <windows.h>
 
@@ -9,6 +10,7 @@ const char kProgramName[] = "installer";
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
+    LimitDllSearchToSystemFolder();
     // A run cut short by a refused allocation still ends its log.
     return RunProgram(RunPackage, [] {
         NoteRunOutcome(ReasonName(Reason::OutOfMemory));

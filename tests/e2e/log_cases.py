@@ -95,35 +95,42 @@ def expect_logged_as_written(lines, trace, program, what):
 
 @case
 def log_update_then_installer(ctx):
-    # The package ends with 3: the one fact about it nothing else records.
-    game, server = game_with_real_installer(ctx, "log-update", "exit 3")
-    with server:
-        result = game.run()
-        game.wait_until_gone(PACKAGE_NAME)
-    expect_equal(result.code, 0, "exit code")
+    # The package's exit code: the one fact about it nothing else records.
+    # One other than 0 is a diagnosis line, 0 a note of the log's own.
+    ends = {"exit 3": "installer: installer: package-exit-code: the package ran and ended with exit code 3 (0x3); "
+                      "the new version stays recorded",
+            "exit 0": "installer: package ended with exit code 0"}
+    for script, ended in ends.items():
+        game, server = game_with_real_installer(ctx, "log-update", script)
+        with server:
+            result = game.run()
+            game.wait_until_gone(PACKAGE_NAME)
+        expect_equal(result.code, 0, script + ": exit code")
 
-    def installer_ended():
-        lines = log_lines(game)
-        return lines if any(line.startswith("installer: outcome ") for line in lines) else None
-    lines = wait_until(installer_ended, 30, "Installer's last line in the log")
-    # Renewer and Installer overlap around the hand-over: their lines may
-    # interleave, but Renewer's run begins first and each program's lines
-    # keep their order.
-    runs = runs_of(lines)
-    expect_equal([FIRST_LINE.fullmatch(run[0]).group(2) for run in runs], ["renewer", "installer"], "runs")
-    here = "http://127.0.0.1:%d" % server.port
-    expect_run(program_lines(lines, "renewer"), "renewer", "1.0.3",
-               ["renewer: record from %s/remoteLauncherVersion.config" % here, "renewer: record names 1.0.4",
-                "renewer: package from %s/launcher/setup.exe" % here], "updated", 0, "Renewer", ctx)
-    # Installer names what launcherVersion.txt holds as it starts: Renewer
-    # records the new version while Installer starts, so either may be there
-    # (and, at the moment the file is rewritten, none).
-    expect_run(program_lines(lines, "installer"), "installer", ("1.0.4", "1.0.3", "(none)"),
-               ["installer: package started", "installer: package ended with exit code 3",
-                "installer: package removed"], "updated", 0, "Installer", ctx)
-    renewer_pid = int(FIRST_LINE.fullmatch(runs[0][0]).group(4))
-    installer_pid = int(FIRST_LINE.fullmatch(runs[1][0]).group(4))
-    expect(renewer_pid != installer_pid, "one process number for both programs")
+        def installer_ended():
+            lines = log_lines(game)
+            return lines if any(line.startswith("installer: outcome ") for line in lines) else None
+        lines = wait_until(installer_ended, 30, "Installer's last line in the log")
+        # Renewer and Installer overlap around the hand-over: their lines may
+        # interleave, but Renewer's run begins first and each program's lines
+        # keep their order.
+        runs = runs_of(lines)
+        expect_equal([FIRST_LINE.fullmatch(run[0]).group(2) for run in runs], ["renewer", "installer"],
+                     script + ": runs")
+        here = "http://127.0.0.1:%d" % server.port
+        expect_run(program_lines(lines, "renewer"), "renewer", "1.0.3",
+                   ["renewer: record from %s/remoteLauncherVersion.config" % here, "renewer: record names 1.0.4",
+                    "renewer: package from %s/launcher/setup.exe" % here], "updated", 0, script + ": Renewer", ctx)
+        # Installer names what launcherVersion.txt holds as it starts: Renewer
+        # records the new version while Installer starts, so either may be
+        # there (and, at the moment the file is rewritten, none).
+        expect_run(program_lines(lines, "installer"), "installer", ("1.0.4", "1.0.3", "(none)"),
+                   ["installer: package started", ended, "installer: package removed"], "updated", 0,
+                   script + ": Installer", ctx)
+        expect_logged_as_written(lines, ConsoleTrace(game.trace_path), "installer", script + ": Installer")
+        renewer_pid = int(FIRST_LINE.fullmatch(runs[0][0]).group(4))
+        installer_pid = int(FIRST_LINE.fullmatch(runs[1][0]).group(4))
+        expect(renewer_pid != installer_pid, script + ": one process number for both programs")
 
 
 @case

@@ -1,11 +1,11 @@
-#include "local_version.h"
+#include "version_file.h"
 
 #include "game_paths.h"
 #include "held_file.h"
 #include "small_file.h"
 #include "text/text_mode.h"
 
-std::string ReadLocalVersion()
+std::string ReadVersionFile()
 {
     std::string raw;
     if (ReadSmallFile(kLocalVersionPath, raw).failed())
@@ -15,10 +15,8 @@ std::string ReadLocalVersion()
     return text.substr(0, text.find('\0'));
 }
 
-Failure WriteLocalVersion(const std::string& version)
+Failure WriteVersionFile(const std::string& version)
 {
     const std::string text = EncodeTextMode(version);
-    if (RunWhileHeld(kLocalVersionPath, [&text] { return WriteSmallFile(kLocalVersionPath, text); }).failed())
-        return Fail(Reason::VersionWriteFailed);
-    return kSuccess;
+    return RunWhileHeld(kLocalVersionPath, [&text] { return WriteSmallFile(kLocalVersionPath, text); });
 }
