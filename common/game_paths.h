@@ -11,6 +11,8 @@ constexpr char kLauncherPath[] = ".\\Bin\\Portico.exe";
 constexpr char kLauncherCommand[] = ".\\Bin\\Portico.exe -popupwindow";
 constexpr char kLauncherProcessName[] = "Portico.exe";
 constexpr char kInstallerCommand[] = ".\\Bin\\Installer.exe";
+// What each run did, for a player to send to support (diagnosis/run_log_text.h).
+constexpr char kRunLogPath[] = ".\\Bin\\renewer.log";
 
 // Renewer downloads the package here and Installer runs and deletes it.
 constexpr char kPackagePath[] = ".\\tempKestrova2013New.exe";

@@ -1,10 +1,15 @@
 #pragma once
-// Bin\launcherVersion.txt, the installed launcher's version: recorded by
-// Renewer once Installer has the package, and put back by Installer when the
-// package did not run.
+// Bin\launcherVersion.txt, the installed launcher's version: read by Renewer
+// to decide and by both programs for the run log, recorded by Renewer once
+// Installer has the package, and put back by Installer when the package did
+// not run.
 #include "diagnosis/failure.h"
 
 #include <string>
+
+// The installed launcher version; empty when the file is missing or
+// unreadable.
+std::string ReadVersionFile();
 
 // Replaces the file's content with `version` in text mode, no line end
 // added, waiting out another program's hold on it. Written in place, as it

@@ -1,9 +1,13 @@
 // Fuzzes the package location, redirect resolution and package paths on a
 // record's URL: whatever the text, an accepted URL is one a request line can
 // carry, formats back to itself, a redirect never leads from https to http,
-// and a package path never leaves the record's scheme, host and port.
+// and a package path never leaves the record's scheme, host and port; and
+// the URL as a diagnosis shows it shows no user info, query or fragment.
+#include "diagnosis/url_for_diagnosis.h"
 #include "record/package_url.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -27,6 +31,25 @@ void CheckUrl(const HttpUrl& url)
         std::abort();
 }
 
+// A "?" or "#" only as the trailing "?..." or "#...", and, after a scheme,
+// a "@" in the authority only as the user info's mark "...@".
+void CheckShownUrl(const std::string& shown)
+{
+    const size_t mark = shown.find_first_of("?#");
+    if (mark != std::string::npos && shown.compare(mark + 1, std::string::npos, "...") != 0)
+        std::abort();
+    const size_t scheme = shown.find("://");
+    if (scheme == std::string::npos || scheme == 0 || !std::isalpha(static_cast<unsigned char>(shown[0])) ||
+        shown.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.") < scheme)
+        return;
+    const size_t authority = scheme + 3;
+    const size_t authorityEnd = std::min(shown.find('/', authority), mark);
+    for (size_t i = authority; i < authorityEnd && i < shown.size(); ++i) {
+        if (shown[i] == '@' && (i != authority + 3 || shown.compare(authority, 3, "...") != 0))
+            std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -36,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool secureBase = (data[0] & 1) != 0;
     const char* text = reinterpret_cast<const char*>(data + 1);
     const size_t length = size - 1;
+
+    CheckShownUrl(UrlForDiagnosis(text, length));
 
     PackageLocation location = {};
     if (!ReadPackageLocation(text, length, location).failed() && location.absolute)

@@ -1,4 +1,5 @@
 #include "package_runner.h"
+#include "diagnosis.h"
 #include "program_entry.h"
 #include "program_name.h"
 #include "system_library.h"
@@ -10,5 +11,9 @@ const char kProgramName[] = "installer";
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     LimitDllSearchToSystemFolder();
-    return RunProgram(RunPackage);
+    // A run cut short by a refused allocation still ends its log.
+    return RunProgram(RunPackage, [] {
+        NoteRunOutcome(ReasonName(Reason::OutOfMemory));
+        EndRunLog(1);
+    });
 }

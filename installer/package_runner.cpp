@@ -154,6 +154,15 @@ void PutPreviousVersionBack(const InstallerArguments& arguments)
         WriteDiagnosis(Fail(Reason::VersionNotRestored, failure.a));
 }
 
+// Ends the run log with `failure`'s reason, or as updated, and gives the exit code.
+int EndRun(const Failure& failure)
+{
+    const int exitCode = failure.failed() ? 1 : 0;
+    NoteRunOutcome(failure.failed() ? ReasonName(failure.reason) : "updated");
+    EndRunLog(exitCode);
+    return exitCode;
+}
+
 }  // namespace
 
 int RunPackage()
@@ -164,7 +173,7 @@ int RunPackage()
     ScopedHandle folderLock;
     Failure failure = LockFolderForInstaller(folderLock);
     if (failure.failed()) {
-        WriteDiagnosis(failure);
+        WriteStandingAside(failure, 1);
         return 1;
     }
     // The Renewer that started us waits for this signal, and the player for
@@ -172,29 +181,40 @@ int RunPackage()
     AnnounceInstallerHolds();
     MarkPhase("announced");
     DeclareInputIdle();
+    // Never cut back here: the Renewer that started us may still be writing.
+    BeginRunLog(false, ReadVersionFile());
 
     InstallerArguments arguments;
     if (ReadArguments(arguments) == ArgumentsFound::Malformed) {
-        WriteDiagnosis(Fail(Reason::InstallerArgumentsMalformed));
-        return 1;
+        failure = Fail(Reason::InstallerArgumentsMalformed);
+        WriteDiagnosis(failure);
+        return EndRun(failure);
     }
     ScopedHandle process;
     failure = StartCheckedPackage(arguments, process);
     if (failure.failed()) {
         WriteDiagnosis(failure);
         PutPreviousVersionBack(arguments);
-        return 1;
+        return EndRun(failure);
     }
+    WriteRunLogNote("package started");
     // Only the package's own process is waited for; what it starts in its
     // turn may outlive it. Whatever its exit code, it ran: the new version
     // stays recorded, and the code is for the publisher's support to read.
     WaitForSingleObject(process.get(), INFINITE);
+    // A code other than 0 is a diagnosis line; the log notes the others.
     DWORD exitCode = 0;
-    if (GetExitCodeProcess(process.get(), &exitCode) && exitCode != 0)
+    if (!GetExitCodeProcess(process.get(), &exitCode))
+        WriteRunLogNote("package ended, its exit code unknown (error " + std::to_string(GetLastError()) + ")");
+    else if (exitCode != 0)
         WriteDiagnosis(Fail(Reason::PackageExitCode, exitCode));
+    else
+        WriteRunLogNote("package ended with exit code 0");
     process.reset();
     // A scanner that opens the package as its process ends would otherwise
     // leave it behind.
-    DeleteHeldFile(kPackagePath);
-    return 0;
+    const Failure deleted = DeleteHeldFile(kPackagePath);
+    WriteRunLogNote(deleted.failed() ? "package not removed (error " + std::to_string(deleted.a) + ")"
+                                     : "package removed");
+    return EndRun(kSuccess);
 }

@@ -1,3 +1,4 @@
+#include "diagnosis.h"
 #include "program_entry.h"
 #include "program_name.h"
 #include "system_library.h"
@@ -10,5 +11,9 @@ const char kProgramName[] = "renewer";
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     LimitDllSearchToSystemFolder();
-    return RunProgram(RunUpdate);
+    // A run cut short by a refused allocation still ends its log.
+    return RunProgram(RunUpdate, [] {
+        NoteRunOutcome(ReasonName(Reason::OutOfMemory));
+        EndRunLog(1);
+    });
 }

@@ -12,6 +12,7 @@
 #include "download/package_download.h"
 #include "download/package_transport.h"
 #include "record/package_url.h"
+#include "diagnosis/url_for_diagnosis.h"
 #include "phase_mark.h"
 #include "download/progress_display.h"
 #include "record/record_address.h"
@@ -20,6 +21,7 @@
 #include "record/signed_release_accept.h"
 #include "small_file.h"
 #include "update_files.h"
+#include "version_file.h"
 #include "win32_holders.h"
 
 #include <windows.h>
@@ -30,9 +32,12 @@
 
 namespace {
 
+// The failure that ends the run: its diagnosis line, and the outcome the run
+// log's last line names.
 void Diagnose(const Failure& failure)
 {
     WriteDiagnosis(failure);
+    NoteRunOutcome(ReasonName(failure.reason));
 }
 
 // Starts a program and lets it run on its own; a start that fails is
@@ -54,6 +59,15 @@ Failure StartProgram(const char* commandLine, Reason failed)
     const ScopedHandle process(started.hProcess);
     const ScopedHandle thread(started.hThread);
     return kSuccess;
+}
+
+// A launcher that fails to start is the launcher's matter: the run ends as
+// it would have, and only the run log tells support of it.
+void StartLauncher()
+{
+    const Failure started = StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
+    if (started.failed())
+        WriteRunLogNote("launcher not started: " + DescribeFailure(started));
 }
 
 bool LauncherFilePresent()
@@ -88,6 +102,13 @@ Failure FetchAcceptedRecord(RecordAddress& recordAddress, VersionInfo& remote)
         failure = FetchVersionInfo(
             configured, [](const RecordAddress&, const VersionInfo& info) { return AcceptSignedRelease(info); },
             remote, recordAddress);
+    // config.dat's first URL is noted as it is read; one of the others may
+    // have served the record.
+    if (!failure.failed() && !configured.furtherUrls.empty())
+        WriteRunLogNote("record served by " + UrlForDiagnosis(FormatUrl(recordAddress.url)));
+    if (!failure.failed())
+        WriteRunLogNote("record names " + std::string(remote.latestVersion[0] != '\0' ? remote.latestVersion
+                                                                                     : "no latestVersion"));
     return failure;
 }
 
@@ -100,28 +121,27 @@ struct Decision {
 // The launcher, the record, and whether the launcher is current: a current
 // one is started and the run ends there. `localVersion` is the version
 // installed now.
-Decision DecideOnUpdate(RecordAddress& recordAddress, VersionInfo& remote, std::string& localVersion)
+Decision DecideOnUpdate(const std::string& localVersion, RecordAddress& recordAddress, VersionInfo& remote)
 {
     if (IsLauncherRunning()) {
         Diagnose(Fail(Reason::LauncherRunning));
         OpenConsole();
         return {false, FailWithMessage(kLauncherBusyMessage)};
     }
-    localVersion = ReadLocalVersion();
     const Failure failure = FetchAcceptedRecord(recordAddress, remote);
     if (failure.failed()) {
         // A genuine record past its expiry hides newer releases, but must
         // not keep the player from the launcher they have.
         if (DecideRecordUse(failure, LauncherFilePresent()) == RecordUse::StartLauncherOnly) {
             Diagnose(failure);
-            StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
+            StartLauncher();
             return {false, 0};
         }
         return {false, ReportConfigurationFailure(failure)};
     }
     if (localVersion == remote.latestVersion && LauncherFilePresent()) {
-        // A launcher that fails to start is the launcher's matter: not reported.
-        StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
+        StartLauncher();
+        NoteRunOutcome("current");
         return {false, 0};
     }
     return {true, 0};
@@ -149,6 +169,16 @@ Failure LocateRecordsPackage(const RecordAddress& recordAddress, const VersionIn
         sources.push_back(source);
     }
     return kSuccess;
+}
+
+// Where the package is fetched from, for the run log: its places in the
+// order they are tried, never a query or user info.
+std::string PackagePlaces(const ServerAddress& server, const std::vector<PackageSource>& sources)
+{
+    std::string text;
+    for (const PackageSource& source : sources)
+        text += (text.empty() ? "" : ", then ") + PackagePlaceName(server, source);
+    return text;
 }
 
 // Fetches the package from where the record says, checks it and gives it the
@@ -221,9 +251,14 @@ int HandOverToInstaller(const VersionInfo& remote, const std::string& localVersi
     if (failure.failed()) {
         Diagnose(failure);
         const int exitCode = FailWithMessage(kUpdateFailedMessage);
+        EndRunLog(exitCode);
         AwaitInstallerHandover(handover);  // the folder must never be without a holder
         return exitCode;
     }
+    // Ended before the console closes, which takes Wine long: Installer's
+    // lines follow.
+    NoteRunOutcome("updated");
+    EndRunLog(0);
     CloseConsole();
     MarkPhase("console closed");
     AwaitInstallerHandover(handover);
@@ -239,8 +274,10 @@ int UpdateAndHandOver(const RecordAddress& recordAddress, const VersionInfo& rem
     std::vector<PackageSource> sources;
     uint64_t storedSize = 0;
     Failure failure = LocateRecordsPackage(recordAddress, remote, sources);
-    if (!failure.failed())
+    if (!failure.failed()) {
+        WriteRunLogNote("package from " + PackagePlaces(recordAddress.server, sources));
         failure = FetchPackage(recordAddress.server, remote, sources, storedSize);
+    }
     if (failure.failed()) {
         Diagnose(failure);
         return FailWithMessage(kUpdateFailedMessage);
@@ -260,16 +297,19 @@ int RunUpdate()
     ScopedHandle folderLock;
     const Failure busy = LockFolderForRenewer(folderLock);
     if (busy.failed()) {
-        Diagnose(busy);
+        WriteStandingAside(busy, 1);
         return 1;
     }
+    // Read first, for the run log's first line: what support reads a run by.
+    const std::string localVersion = ReadVersionFile();
+    BeginRunLog(folderLock.valid(), localVersion);
 
     RecordAddress recordAddress;
     VersionInfo remote;
     ClearVersionInfo(remote);
-    std::string localVersion;
-    const Decision decision = DecideOnUpdate(recordAddress, remote, localVersion);
-    if (!decision.updateDue)
-        return decision.exitCode;
-    return UpdateAndHandOver(recordAddress, remote, localVersion);
+    const Decision decision = DecideOnUpdate(localVersion, recordAddress, remote);
+    const int exitCode =
+        decision.updateDue ? UpdateAndHandOver(recordAddress, remote, localVersion) : decision.exitCode;
+    EndRunLog(exitCode);
+    return exitCode;
 }

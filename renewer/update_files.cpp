@@ -1,5 +1,7 @@
 #include "update_files.h"
 
+#include "diagnosis.h"
+#include "diagnosis/url_for_diagnosis.h"
 #include "game_paths.h"
 #include "held_file.h"
 #include "small_file.h"
@@ -8,21 +10,30 @@
 
 #include <windows.h>
 
-std::string ReadLocalVersion()
+namespace {
+
+// Where config.dat says the record is, for the run log: a record URL as its
+// first line holds it, refused or not (support sees what was refused), a
+// server as the URL the record is asked for; never a query or user info.
+std::string RecordPlace(const std::string& text, const RecordAddress& address)
 {
-    std::string raw;
-    if (ReadSmallFile(kLocalVersionPath, raw).failed())
-        return std::string();
-    const std::string text = DecodeTextMode(raw);
-    // The version is a C string in every comparison that follows.
-    return text.substr(0, text.find('\0'));
+    if (address.isUrl)
+        return UrlForDiagnosis(text.substr(0, text.find('\n')));
+    return UrlForDiagnosis("http://" + HostForHeader(address.server.host) + ":" +
+                           std::to_string(static_cast<uint16_t>(address.server.port)) + kVersionRecordRequestPath);
 }
+
+}  // namespace
 
 Failure ReadRecordAddress(RecordAddress& address)
 {
     std::string raw;
     ReadSmallFile(kConfigPath, raw);  // a missing file reads as empty: no address
-    return ParseRecordAddress(DecodeTextMode(raw), address);
+    const std::string text = DecodeTextMode(raw);
+    const Failure failure = ParseRecordAddress(text, address);
+    if (failure.reason != Reason::ConfigUnusable)
+        WriteRunLogNote("record from " + RecordPlace(text, address));
+    return failure;
 }
 
 Failure WriteLocalVersion(const std::string& version)

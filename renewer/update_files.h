@@ -6,11 +6,9 @@
 
 #include <string>
 
-// The installed launcher version; empty when the file is missing or unreadable.
-std::string ReadLocalVersion();
-
 // Where the version record is, as config.dat says (see ParseRecordAddress);
-// a missing file reads as empty: ConfigUnusable.
+// a missing file reads as empty: ConfigUnusable. The run log notes where it
+// is (a refused record URL too), without a query or user info.
 Failure ReadRecordAddress(RecordAddress& address);
 
 // Replaces the version file's content with `version`, no line end added.

@@ -209,6 +209,11 @@
     X(FileNotDeleted, "file-not-deleted", File, "a = Win32 error", "the file cannot be deleted (error {a})")           \
     X(FolderNotCreated, "folder-not-created", File, "a = Win32 error", "the folder cannot be created (error {a})")     \
     X(NotAFolder, "not-a-folder", File, "", "it exists and is not a folder")                                           \
+    /* The run log, Bin\renewer.log: never in the way of the run. */                                                  \
+    X(LogUnwritable, "log-unwritable", File, "a = Win32 error",                                                        \
+      "renewer.log cannot be opened or written (error {a}); the run goes on without it")                               \
+    X(LogNotTrimmed, "log-not-trimmed", File, "a = Win32 error",                                                       \
+      "renewer.log could not be cut back to its newest runs (error {a}); the run appends to it as it is")              \
     /* The publisher tool: values a record cannot carry. */                                                            \
     X(VersionEmpty, "version-empty", Publisher, "", "the version is empty")                                            \
     X(VersionTooLong, "version-too-long", Publisher, "a = its characters, b = the most a record carries",              \

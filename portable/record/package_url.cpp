@@ -277,12 +277,3 @@ std::string FormatUrl(const HttpUrl& url)
         text += ":" + std::to_string(url.port);
     return text + url.path;
 }
-
-std::string FormatUrlForDiagnosis(const HttpUrl& url)
-{
-    HttpUrl shown = url;
-    const size_t query = shown.path.find('?');
-    if (query != std::string::npos)
-        shown.path.erase(query);
-    return FormatUrl(shown);
-}

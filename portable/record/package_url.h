@@ -56,8 +56,3 @@ Failure ResolveRedirect(const HttpUrl& base, const char* location, size_t length
 
 // "http[s]://host[:port]/path", the port written only when not the default.
 std::string FormatUrl(const HttpUrl& url);
-
-// The URL as a diagnosis line may show it: scheme, host, port and path, never
-// the query, which may hold a signed link's token. An HttpUrl holds no user
-// info: the parser refuses it.
-std::string FormatUrlForDiagnosis(const HttpUrl& url);

@@ -1,25 +1,20 @@
 #include "download/package_transport.h"
 
 #include "fetch/http_fetch.h"
+#include "diagnosis/url_for_diagnosis.h"
 #include "fetch/winhttp_fetch.h"
 
 #include <memory>
 #include <string>
 
-namespace {
-
-// How the diagnosis lines name a path on the record's server.
-std::string ServerPlaceName(const ServerAddress& server, const char* path)
+std::string PackagePlaceName(const ServerAddress& server, const PackageSource& source)
 {
-    HttpUrl url;
-    url.secure = false;
-    url.host = HostForHeader(server.host);
-    url.port = static_cast<uint16_t>(server.port);
-    url.path = path;
-    return FormatUrlForDiagnosis(url);
+    if (source.location.absolute)
+        return UrlForDiagnosis(FormatUrl(source.location.url));
+    // A path on the two-line form's server, asked for as written.
+    return UrlForDiagnosis("http://" + HostForHeader(server.host) + ":" +
+                           std::to_string(static_cast<uint16_t>(server.port)) + source.value);
 }
-
-}  // namespace
 
 Failure OpenPackagePlaces(const ServerAddress& server, const VersionInfo& remote,
                           const std::vector<PackageSource>& sources, std::vector<PackagePlace>& places)
@@ -30,7 +25,7 @@ Failure OpenPackagePlaces(const ServerAddress& server, const VersionInfo& remote
     for (const PackageSource& source : sources) {
         if (!source.location.absolute) {
             const HttpTarget target = {server.host, server.port, source.value};
-            places.push_back({ServerPlaceName(server, source.value),
+            places.push_back({PackagePlaceName(server, source),
                               [target, expected](uint64_t resumeFrom, BodySink& sink) {
                                   return FetchBody(target, kPackageFetchLimits, expected, resumeFrom, sink);
                               }});
@@ -43,7 +38,7 @@ Failure OpenPackagePlaces(const ServerAddress& server, const VersionInfo& remote
                 return failure;
         }
         const HttpUrl url = source.location.url;
-        places.push_back({FormatUrlForDiagnosis(url), [session, url, expected](uint64_t resumeFrom, BodySink& sink) {
+        places.push_back({PackagePlaceName(server, source), [session, url, expected](uint64_t resumeFrom, BodySink& sink) {
                               return FetchUrlBody(*session, url, kPackageFetchLimits, expected, resumeFrom, sink);
                           }});
     }

@@ -5,6 +5,7 @@
 #include "record/server_address.h"
 #include "record/version_record.h"
 
+#include <string>
 #include <vector>
 
 // A place of the package as the record names it: the value (the URL or a
@@ -13,6 +14,10 @@ struct PackageSource {
     const char* value;  // a path on the record's server, sent as written, when not absolute
     PackageLocation location;
 };
+
+// How the diagnosis lines and the run log name a place: its URL, or the
+// URL of a path on the two-line form's server, never a query or user info.
+std::string PackagePlaceName(const ServerAddress& server, const PackageSource& source);
 
 // Gives the download its places, each with its one call per attempt over
 // the transport its location needs: a path goes to the record's server over

@@ -11,8 +11,8 @@
 // a failure stand (see DecideRetry: a refused range, a pieced body that
 // failed its check, the round of places, 1, 2 and 4 s with jitter between
 // rounds or what a busy place asks for). `places` names the fetch's places
-// for its diagnosis lines, at most kMostFetchPlaces of them, never with a
-// query or user info. With one place, each request that is followed by
+// for its diagnosis lines, at most kMostFetchPlaces of them, as
+// UrlForDiagnosis shows them. With one place, each request that is followed by
 // another for a failure leaves a line "<group> attempt N" or "<group>
 // pieced", the group of its failure's reason; with several, every failed
 // attempt leaves "<group> attempt N at <place>". Returns the failure the

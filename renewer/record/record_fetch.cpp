@@ -3,6 +3,7 @@
 #include "http/body_sink.h"
 #include "game_paths.h"
 #include "fetch/http_fetch.h"
+#include "diagnosis/url_for_diagnosis.h"
 #include "fetch/retrying_fetch.h"
 #include "fetch/winhttp_fetch.h"
 
@@ -33,7 +34,7 @@ Failure FetchVersionInfo(const RecordAddress& address, const RecordJudge& judge,
     const std::vector<RecordAddress> places = RecordPlaces(address);
     std::vector<std::string> names;
     for (const RecordAddress& place : places)
-        names.push_back(place.isUrl ? FormatUrlForDiagnosis(place.url) : std::string());
+        names.push_back(place.isUrl ? UrlForDiagnosis(FormatUrl(place.url)) : std::string());
 
     WinHttpSession session;
     if (address.isUrl) {

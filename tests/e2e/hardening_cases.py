@@ -162,7 +162,10 @@ def read_only_game_folder(ctx):
             expect_equal(result.code, 0, what + ": exit code")
             expect_equal(result.trace.console_opened, 0, what + ": consoles opened")
             expect_equal(len(game.launcher_starts()), 1, what + ": launcher starts")
-            expect_equal(result.trace.diagnoses, [], what + ": diagnoses")
+            # The run log cannot be written either: one line says so, nothing more.
+            expect_equal(result.trace.diagnoses, ["renewer: file: log-unwritable: renewer.log cannot be opened or "
+                                                  "written (error 5); the run goes on without it"],
+                         what + ": diagnoses")
         else:
             expect_failure(game, result, UPDATE_FAILED, what, "package", "scratch-file-failed")
             expect_equal(game.installer_starts(expect=False), [], what + ": Installer starts")

@@ -211,7 +211,7 @@ def record_urls_fall_back(ctx):
          ("connection attempt 1 at https://localhost:%d%s" % (refused_port, RECORD_PATH), "winhttp-connect-failed"),
          0),
         ("busy for good", "https://localhost:%d%s?token=secret" % (first.port, RECORD_PATH), busy,
-         ("reply attempt 1 at https://localhost:%d%s" % (first.port, RECORD_PATH), "server-busy"), 1),
+         ("reply attempt 1 at https://localhost:%d%s?..." % (first.port, RECORD_PATH), "server-busy"), 1),
         ("tampered", "https://localhost:%d%s" % (first.port, RECORD_PATH), ok(tampered),
          ("signature attempt 1 at https://localhost:%d%s" % (first.port, RECORD_PATH), "signature-invalid"), 1),
     ]
@@ -231,6 +231,10 @@ def record_urls_fall_back(ctx):
             expect_equal(attempt_lines(result), [attempt], what + ": the first URL's attempt")
             expect(b"secret" not in b"".join(d.encode() for d in result.trace.diagnoses),
                    what + ": a query in a diagnosis %r" % result.trace.diagnoses)
+            # The log tells support where the record came from.
+            log = game.read("Bin/renewer.log") or b""
+            expect(b"renewer: record served by " + second.encode() + b"\r\n" in log and b"secret" not in log,
+                   what + ": log %r" % log)
             expect_equal(len(first.requests), asked, what + ": requests at the first")
             expect_equal(served(nginx)[-2:], [(RECORD_PATH, "-", "200"), (PACKAGE_PATH, "-", "200")],
                          what + ": requests at the second")

@@ -23,6 +23,7 @@ import concurrency_cases  # noqa: F401
 import fetch_cases  # noqa: F401
 import hardening_cases  # noqa: F401
 import installer_cases  # noqa: F401
+import log_cases  # noqa: F401
 import network_cases  # noqa: F401
 import record_url_cases  # noqa: F401
 import release_cases

@@ -125,7 +125,8 @@ def sequence_not_kept_in_read_only_bin(ctx):
     game.log_dir = ctx.fresh_dir("seq-read-only-logs")
     with ReadOnlyView(game.bin, game.bin), server:
         result = game.run()
-    expect_current(game, result, "read-only Bin", ("sequence",))
+    # The run log, in Bin, cannot be written either: one line of its own.
+    expect_current(game, result, "read-only Bin", ("file", "sequence"))
     expect_equal(result.trace.last_diagnosis("renewer"), ("renewer", "sequence", "sequence-keep-failed"),
                  "read-only Bin: diagnosis")
     expect_equal(game.read(KEPT), b"5", "read-only Bin: kept sequence")

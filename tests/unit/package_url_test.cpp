@@ -75,16 +75,6 @@ TEST(PackageLocation, PathsUrlsAndRefusals)
     }
 }
 
-TEST(PackageLocation, DiagnosisShowsNoQuery)
-{
-    for (const char* value : {"https://cdn.example.com:8443/launcher/setup.exe?token=s3cr3t&expires=9",
-                              "https://cdn.example.com:8443/launcher/setup.exe"}) {
-        PackageLocation location = {};
-        ASSERT_FALSE(ReadPackageLocation(value, std::strlen(value), location).failed()) << value;
-        EXPECT_EQ(FormatUrlForDiagnosis(location.url), "https://cdn.example.com:8443/launcher/setup.exe") << value;
-    }
-}
-
 TEST(PackageLocation, SplitsForTheRequest)
 {
     PackageLocation location = {};
