@@ -90,3 +90,8 @@ NTSTATUS CngDestroyKey(BCRYPT_KEY_HANDLE key)
 {
     CNG_FORWARD(DestroyKey, key);
 }
+
+NTSTATUS CngGenRandom(BCRYPT_ALG_HANDLE algorithm, PUCHAR buffer, ULONG length, ULONG flags)
+{
+    CNG_FORWARD(GenRandom, algorithm, buffer, length, flags);
+}

@@ -27,6 +27,7 @@ NTSTATUS CngSignHash(BCRYPT_KEY_HANDLE key, void* padding, PUCHAR input, ULONG i
 NTSTATUS CngVerifySignature(BCRYPT_KEY_HANDLE key, void* padding, PUCHAR hash, ULONG hashLength, PUCHAR signature,
                             ULONG signatureLength, ULONG flags);
 NTSTATUS CngDestroyKey(BCRYPT_KEY_HANDLE key);
+NTSTATUS CngGenRandom(BCRYPT_ALG_HANDLE algorithm, PUCHAR buffer, ULONG length, ULONG flags);
 
 // Success and CNG's informational answers are the non-negative NTSTATUS values.
 inline bool CngSucceeded(NTSTATUS status)

@@ -15,7 +15,9 @@
 #include "download/progress_display.h"
 #include "record/record_address.h"
 #include "record/record_fetch.h"
+#include "record/rollout.h"
 #include "record/signed_release_accept.h"
+#include "rollout_group.h"
 #include "small_file.h"
 #include "update_files.h"
 #include "win32_holders.h"
@@ -73,8 +75,9 @@ int ReportConfigurationFailure(const Failure& failure)
     return FailWithMessage(kConfigurationFailedMessage);
 }
 
-// config.dat, the record it names, and the record's signature: checked
-// before anything is decided on the record, the current path included.
+// config.dat, the record it names, the record's signature and where a
+// rollout's fallback is: checked before anything is decided on the record,
+// the current path included.
 Failure FetchAcceptedRecord(RecordAddress& recordAddress, VersionInfo& remote)
 {
     Failure failure = ReadRecordAddress(recordAddress);
@@ -82,7 +85,17 @@ Failure FetchAcceptedRecord(RecordAddress& recordAddress, VersionInfo& remote)
         failure = FetchVersionInfo(recordAddress, remote);
     if (!failure.failed())
         failure = AcceptSignedRelease(remote);
+    if (!failure.failed())
+        failure = CheckFallbackLocation(recordAddress, remote);
     return failure;
+}
+
+// The release this player is to have. The group is read, or drawn and kept,
+// only when it decides: a run without a rollout writes nothing more.
+ReleaseChoice ChooseReleaseForPlayer(const std::string& localVersion, const VersionInfo& remote)
+{
+    const PlayerGroup player = GroupDecides(localVersion, remote) ? KeptRolloutGroup() : PlayerGroup{false, 0};
+    return ChooseRelease(localVersion, remote, player);
 }
 
 // How deciding ended: an update is due, or the run is over with this exit code.
@@ -92,7 +105,8 @@ struct Decision {
 };
 
 // The launcher, the record, and whether the launcher is current: a current
-// one is started and the run ends there.
+// one is started and the run ends there. When a rollout gives this player
+// the fallback release, `remote` is left offering it in the latest's places.
 Decision DecideOnUpdate(RecordAddress& recordAddress, VersionInfo& remote)
 {
     if (IsLauncherRunning()) {
@@ -104,11 +118,14 @@ Decision DecideOnUpdate(RecordAddress& recordAddress, VersionInfo& remote)
     const Failure failure = FetchAcceptedRecord(recordAddress, remote);
     if (failure.failed())
         return {false, ReportConfigurationFailure(failure)};
-    if (localVersion == remote.latestVersion && LauncherFilePresent()) {
+    const ReleaseChoice choice = ChooseReleaseForPlayer(localVersion, remote);
+    if (choice.current && LauncherFilePresent()) {
         // A launcher that fails to start is the launcher's matter: not reported.
         StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
         return {false, 0};
     }
+    if (choice.fallback)
+        remote = FallbackAsOffered(remote);
     return {true, 0};
 }
 

@@ -15,6 +15,7 @@
 //   {a:winhttp}    "WinHTTP error " and a: decimal below 0x80000000 (WinHTTP's own), hexadecimal above (HRESULTs)
 //   {a:utc}        a time packed as YYYYMMDDhhmmss, written 2027-01-31T23:59:59Z
 //   {a:key}        the record key a SignedKey value names
+//   {a:rollout-key} the record key a RolloutKey value names
 //   {a:device}     the Windows device name a KeptDeviceName number names
 //   {a:reason}     the stable name of the reason a holds
 //   {a=N?yes|no}   "yes" when a is N (a number, or max for the largest one, kNoRetryAfter), else "no"; either may
@@ -100,6 +101,10 @@
       "latestVersion holds the control byte {a} at offset {b}")                                                        \
     X(PackageKeyMalformed, "package-key-malformed", Record, "",                                                        \
       "remoteLatestLauncherSize or remoteLatestLauncherSha256 is unusable")                                            \
+    X(RolloutMalformed, "rollout-malformed", Record,                                                                   \
+      "a = the key at fault, a RolloutKey value, b = what is wrong with it, a RolloutFault value",                     \
+      "{a:rollout-key} {b=1?is missing, which this rollout below 100 needs|{b=3?is too long for its field|"         \
+      "{b=4?holds a control byte|{b=5?is no path or usable http(s) URL|is not in its one form}}}}")                    \
     /* What the record asks for. */                                                                                    \
     X(NothingToFetch, "nothing-to-fetch", Record, "",                                                                  \
       "the record names neither latestVersion nor remoteLatestLauncherUrl")                                            \
@@ -136,6 +141,13 @@
       "releaseSequence.txt holds no sequence; it counts as absent and the record's sequence is kept anew")             \
     X(SequenceKeepFailed, "sequence-keep-failed", Sequence, "a = Win32 error",                                         \
       "releaseSequence.txt could not be written (error {a}); the run goes on")                                         \
+    /* The player's rollout group, kept in rolloutGroup.txt. */                                                        \
+    X(RolloutGroupUnusable, "rollout-group-unusable", Rollout, "",                                                     \
+      "rolloutGroup.txt holds no group from 0 to 99; a new one is drawn")                                              \
+    X(RolloutGroupNotDrawn, "rollout-group-not-drawn", Rollout, "a = NTSTATUS of BCryptGenRandom",                     \
+      "no rollout group could be drawn ({a:hex}); the player is outside every stage for this run")                     \
+    X(RolloutGroupNotKept, "rollout-group-not-kept", Rollout, "a = Win32 error",                                       \
+      "the rollout group cannot be kept (error {a}); the player is outside every stage for this run")                  \
     /* Storing and checking the package. */                                                                            \
     X(ScratchFileFailed, "scratch-file-failed", Package, "a = Win32 error",                                            \
       "the scratch file could not be created (error {a})")                                                             \
@@ -291,6 +303,7 @@
     X(Record, "record")                                                                                                \
     X(Signature, "signature")                                                                                          \
     X(Sequence, "sequence")                                                                                            \
+    X(Rollout, "rollout")                                                                                              \
     X(Package, "package")                                                                                              \
     X(AfterDownload, "after-download")                                                                                 \
     X(Installer, "installer")                                                                                          \

@@ -10,6 +10,11 @@
        remoteLatestLauncherSha256=<SHA-256 in 64 lower-case hex digits>
        remoteLatestLauncherExpires=<the expiry, as the record writes it>   only when the record has one
        remoteLatestLauncherSequence=<the sequence in decimal>              only when the record has one
+       remoteLatestLauncherRollout=<the percentage in decimal>             only when the record has one
+       remoteFallbackLauncherVersion=<the fallback's version>              these four only with the rollout,
+       remoteFallbackLauncherUrl=<the fallback's URL>                      each when the record has its key
+       remoteFallbackLauncherSize=<its size in decimal, no leading zeros>
+       remoteFallbackLauncherSha256=<its SHA-256 in 64 lower-case hex digits>
    It binds the version, the path, the size and the hash together, so no
    signed part of one release can be mixed with another's. The values are
    those parsed, not the record's bytes: the hash is written in lower case
@@ -17,7 +22,30 @@
    record may have had, so a build pipeline can write the statement from its
    own values. The first line names the format, so a signature made for
    something else cannot pass as one. The optional lines come last, so a
-   statement without them is the one signed before they existed. */
+   statement without them is the one signed before they existed. The
+   rollout's lines bind the share and the release the others get to the
+   rest, so neither can be widened, halted or swapped by anyone but the
+   signer. */
+
+namespace {
+
+void AppendRolloutLines(const RolloutInfo& rollout, std::string& statement)
+{
+    if (!rollout.named)
+        return;
+    statement += "remoteLatestLauncherRollout=" + std::to_string(rollout.percent) + "\n";
+    const FallbackRelease& fallback = rollout.fallback;
+    if (fallback.version[0] != '\0')
+        statement += std::string("remoteFallbackLauncherVersion=") + fallback.version + "\n";
+    if (fallback.url[0] != '\0')
+        statement += std::string("remoteFallbackLauncherUrl=") + fallback.url + "\n";
+    if (fallback.package.sizeNamed)
+        statement += "remoteFallbackLauncherSize=" + std::to_string(fallback.package.size) + "\n";
+    if (fallback.package.sha256Named)
+        statement += "remoteFallbackLauncherSha256=" + HexLower(fallback.package.sha256, kSha256Size) + "\n";
+}
+
+}  // namespace
 
 std::string ReleaseStatement(const VersionInfo& info)
 {
@@ -30,6 +58,7 @@ std::string ReleaseStatement(const VersionInfo& info)
         statement += std::string("remoteLatestLauncherExpires=") + info.signature.expires + "\n";
     if (info.signature.sequenceNamed)
         statement += "remoteLatestLauncherSequence=" + std::to_string(info.signature.sequence) + "\n";
+    AppendRolloutLines(info.rollout, statement);
     return statement;
 }
 
@@ -54,6 +83,17 @@ Failure JudgeSignedRecordShape(const VersionInfo& info)
         return Fail(Reason::ExpiryMalformed);
     if (signature.sequenceNamed && signature.sequenceMalformed)
         return Fail(Reason::SequenceMalformed);
+    // The players outside the stage get the fallback: a signed release
+    // vouches for its package as for the latest's.
+    const RolloutInfo& rollout = info.rollout;
+    if (rollout.named && rollout.percent < kWholeRollout) {
+        if (!rollout.fallback.package.sizeNamed)
+            return Fail(Reason::RolloutMalformed, static_cast<uint64_t>(RolloutKey::FallbackSize),
+                        static_cast<uint64_t>(RolloutFault::Missing));
+        if (!rollout.fallback.package.sha256Named)
+            return Fail(Reason::RolloutMalformed, static_cast<uint64_t>(RolloutKey::FallbackSha256),
+                        static_cast<uint64_t>(RolloutFault::Missing));
+    }
     return kSuccess;
 }
 
