@@ -20,14 +20,18 @@ const char kUsage[] =
     "  RenewerPublish keygen PRIVATE.pem PUBLIC.pem\n"
     "  RenewerPublish stamp Renewer.exe PUBLIC.pem [MORE.pem...]\n"
     "  RenewerPublish record --version V --url PATH|URL --package FILE [--private-key PRIVATE.pem] [--expires TIME]\n"
-    "                        [--sequence N]\n"
+    "                        [--sequence N] [--rollout P --fallback-version V --fallback-url PATH|URL\n"
+    "                        --fallback-size BYTES --fallback-sha256 HEX]\n"
     "  RenewerPublish publish WWW-DIR --version V --package FILE [--private-key PRIVATE.pem] [--expires TIME]\n"
-    "                        [--sequence N]\n"
+    "                        [--sequence N] [--rollout P]\n"
+    "  RenewerPublish rollout WWW-DIR P [--private-key PRIVATE.pem] [--expires TIME] [--sequence N]\n"
     "  RenewerPublish verify --public-key PUBLIC.pem RECORD [PACKAGE]\n"
     "  RenewerPublish config [CONFIG.dat] --record-url URL | --host HOST --port PORT\n"
     "  RenewerPublish --version\n"
     "TIME is UTC, written YYYY-MM-DDTHH:MM:SSZ. N numbers the release (1 to 9223372036854775807): players\n"
     "refuse a record numbered below one they accepted; publish takes one above the published record's.\n"
+    "P is the percentage of players who get the release (0 to 100); the others get the release it replaced.\n"
+    "rollout re-signs the folder's record with another percentage: widen, complete (100) or halt (0).\n"
     "config writes the game's config.dat (Bin\\config.dat unless named) for a record at a URL or on a server.\n";
 
 int Run(int argc, wchar_t** argv)
@@ -41,8 +45,14 @@ int Run(int argc, wchar_t** argv)
     const std::vector<CommandShape> shapes = {
         {L"keygen", 2, 2, {}, {}},
         {L"stamp", 2, SIZE_MAX, {}, {}},
-        {L"record", 0, 0, {L"--version", L"--url", L"--package"}, {L"--private-key", L"--expires", L"--sequence"}},
-        {L"publish", 1, 1, {L"--version", L"--package"}, {L"--private-key", L"--expires", L"--sequence"}},
+        {L"record",
+         0,
+         0,
+         {L"--version", L"--url", L"--package"},
+         {L"--private-key", L"--expires", L"--sequence", L"--rollout", L"--fallback-version", L"--fallback-url",
+          L"--fallback-size", L"--fallback-sha256"}},
+        {L"publish", 1, 1, {L"--version", L"--package"}, {L"--private-key", L"--expires", L"--sequence", L"--rollout"}},
+        {L"rollout", 2, 2, {}, {L"--private-key", L"--expires", L"--sequence"}},
         {L"verify", 1, 2, {L"--public-key"}, {}},
         {L"config", 0, 1, {}, {L"--record-url", L"--host", L"--port"}},
     };
@@ -62,6 +72,8 @@ int Run(int argc, wchar_t** argv)
         return RunRecord(invocation);
     if (invocation.command == L"publish")
         return RunPublish(invocation);
+    if (invocation.command == L"rollout")
+        return RunRollout(invocation);
     return RunVerify(invocation);
 }
 

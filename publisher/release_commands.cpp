@@ -8,10 +8,14 @@
 #include "signed_release_check.h"
 #include "small_file.h"
 #include "temporary_path.h"
+#include "text/decimal.h"
+#include "text/hex.h"
 #include "tool_io.h"
 #include "utc_clock.h"
 #include "win32_holders.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -37,6 +41,11 @@ RecordRequest RequestFrom(const Invocation& invocation)
     request.privateKeyPath = WideOption(invocation, L"--private-key");
     request.expires = Option(invocation, L"--expires");
     request.sequence = Option(invocation, L"--sequence");
+    request.rollout.percent = Option(invocation, L"--rollout");
+    request.rollout.fallbackVersion = Option(invocation, L"--fallback-version");
+    request.rollout.fallbackUrl = Option(invocation, L"--fallback-url");
+    request.rollout.fallbackSize = Option(invocation, L"--fallback-size");
+    request.rollout.fallbackSha256 = Option(invocation, L"--fallback-sha256");
     return request;
 }
 
@@ -119,6 +128,152 @@ ToolFailure NextSequence(const std::wstring& recordPath, std::string& requested)
     return ToolFailure{};
 }
 
+// The record already in the folder, as Renewer reads it. `readable` when it
+// parses and names its package's size and SHA-256, and its fallback's when
+// it names a fallback: only such a release can be carried on or fallen back
+// to.
+struct PublishedRecord {
+    bool present;
+    bool readable;
+    VersionInfo info;
+};
+
+ToolFailure ReadPublishedRecord(const std::wstring& recordPath, PublishedRecord& published)
+{
+    published.present = GetFileAttributesW(recordPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    published.readable = false;
+    ClearVersionInfo(published.info);
+    if (!published.present)
+        return ToolFailure{};
+    std::string record;
+    const Failure unread = ReadSmallFile(recordPath.c_str(), record);
+    if (unread.failed())
+        return About(recordPath, unread);
+    const VersionInfo& info = published.info;
+    const PackageCheck& package = info.package;
+    const FallbackRelease& fallback = info.rollout.fallback;
+    published.readable = !ParseVersionRecord(record.data(), record.size(), published.info).failed() &&
+                         info.latestVersion[0] != '\0' && info.remoteLatestLauncherUrl[0] != '\0' &&
+                         !package.malformed && package.sizeNamed && package.sha256Named &&
+                         (fallback.version[0] == '\0' ||
+                          (fallback.package.sizeNamed && fallback.package.sha256Named));
+    return ToolFailure{};
+}
+
+// A published release as the fallback of a rollout to `percent`.
+RolloutRequest FallbackRequest(const std::string& percent, const char* version, const char* url,
+                               const PackageCheck& package)
+{
+    return RolloutRequest{percent, version, url, std::to_string(package.size),
+                          HexLower(package.sha256, sizeof package.sha256)};
+}
+
+// The rollout's fallback must be there for the players outside the stage:
+// when its URL is a path of the kind publish lays out (plain names from "/"
+// on), the file at that path in `www` must be the package the record names.
+// A URL elsewhere (a CDN, the server's own layout) cannot be looked at here.
+ToolFailure CheckPackageInFolder(const std::wstring& www, const RolloutRequest& release)
+{
+    const std::string& url = release.fallbackUrl;
+    if (url.empty() || url[0] != '/')
+        return ToolFailure{};
+    std::wstring path = www;
+    for (size_t at = 1; at <= url.size();) {
+        const size_t slash = std::min(url.find('/', at), url.size());
+        const std::string segment = url.substr(at, slash - at);
+        if (!IsPlainPathSegment(segment))
+            return ToolFailure{};
+        path += L"\\" + std::wstring(segment.begin(), segment.end());
+        at = slash + 1;
+    }
+    PackageCheck check = {};
+    check.sizeNamed = check.sha256Named = true;
+    if (!ParseDecimal(release.fallbackSize.data(), release.fallbackSize.size(), UINT64_MAX, check.size) ||
+        !ParseSha256Hex(release.fallbackSha256.data(), release.fallbackSha256.size(), check.sha256))
+        return ToolFailure{};  // refused with its reason when the record is made
+    FileFacts facts;
+    const Failure failure = MeasurePackageFile(path, check, facts);
+    if (failure.failed())
+        return About("the package of " + release.fallbackVersion + " at " + Utf8(path), failure);
+    return ToolFailure{};
+}
+
+// The rollout a publish into `www` writes, into `request.rollout`. The same
+// release published again (to renew its expiry, say) keeps its rollout, at
+// `percent` when given; a new release to `percent` replaces the published
+// one, which becomes the fallback, its package staying in place. A halted
+// rollout's fallback stays the fallback: the halted release is dropped. A
+// rollout in progress is never replaced: whether its release is good is
+// not known yet.
+ToolFailure PlanPublishedRollout(const std::wstring& www, const std::wstring& recordPath, const std::string percent,
+                                 RecordRequest& request)
+{
+    PublishedRecord published;
+    ToolFailure refused = ReadPublishedRecord(recordPath, published);
+    if (refused.failed())
+        return refused;
+    const VersionInfo& info = published.info;
+    const RolloutInfo& rollout = info.rollout;
+    const FallbackRelease& fallback = rollout.fallback;
+    if (published.readable && request.version == info.latestVersion) {
+        if (!rollout.named)
+            return percent.empty() ? ToolFailure{} : About(recordPath, Fail(Reason::NoFallbackRelease));
+        request.rollout = FallbackRequest(percent.empty() ? std::to_string(rollout.percent) : percent,
+                                          fallback.version, fallback.url, fallback.package);
+        if (fallback.version[0] == '\0')
+            request.rollout = RolloutRequest{request.rollout.percent, "", "", "", ""};
+    } else if (percent.empty()) {
+        request.rollout = RolloutRequest{};
+        return ToolFailure{};
+    } else if (!published.present) {
+        return About(www, Fail(Reason::NoFallbackRelease));
+    } else if (!published.readable) {
+        return About(recordPath, Fail(Reason::PublishedReleaseUnreadable));
+    } else if (rollout.named && rollout.percent > 0 && rollout.percent < kWholeRollout) {
+        return About(recordPath, Fail(Reason::RolloutInProgress, rollout.percent));
+    } else if (rollout.named && rollout.percent == 0) {
+        request.rollout = FallbackRequest(percent, fallback.version, fallback.url, fallback.package);
+    } else {
+        request.rollout = FallbackRequest(percent, info.latestVersion, info.remoteLatestLauncherUrl, info.package);
+    }
+    return CheckPackageInFolder(www, request.rollout);
+}
+
+// " to 10 % of the players (the others get 1.0.4)", or nothing without a
+// rollout.
+std::string RolloutWords(const RolloutInfo& rollout)
+{
+    if (!rollout.named)
+        return std::string();
+    std::string words = " to " + std::to_string(rollout.percent) + " % of the players";
+    const std::string fallback = rollout.fallback.version;
+    if (!fallback.empty())
+        words += rollout.percent < kWholeRollout ? " (the others get " + fallback + ")"
+                                                 : " (" + fallback + " kept as the fallback, for a halt)";
+    return words;
+}
+
+// What verify says of a record's rollout.
+std::string RolloutReport(const RolloutInfo& rollout)
+{
+    if (!rollout.named)
+        return "no rollout";
+    std::string report = "rollout " + std::to_string(rollout.percent) + " %";
+    const FallbackRelease& fallback = rollout.fallback;
+    if (fallback.version[0] != '\0')
+        report += std::string(", fallback ") + fallback.version + " from " + fallback.url;
+    return report;
+}
+
+// The rollout of a record the tool has just made (and read back).
+RolloutInfo RolloutOf(const std::string& record)
+{
+    VersionInfo info;
+    ClearVersionInfo(info);
+    ParseVersionRecord(record.data(), record.size(), info);
+    return info.rollout;
+}
+
 }  // namespace
 
 int RunRecord(const Invocation& invocation)
@@ -154,6 +309,8 @@ int RunPublish(const Invocation& invocation)
     request.url = "/launcher/" + request.version + "/" + Utf8(fileName);
     const std::wstring recordPath = www + L"\\remoteLauncherVersion.config";
     ToolFailure refused = NextSequence(recordPath, request.sequence);
+    if (!refused.failed())
+        refused = PlanPublishedRollout(www, recordPath, request.rollout.percent, request);
     if (refused.failed())
         return PrintFailure(refused);
     std::string record;
@@ -175,7 +332,68 @@ int RunPublish(const Invocation& invocation)
     failure = ReplaceSmallFile(recordPath, record);
     if (failure.failed())
         return PrintFailure(About(recordPath, failure));
-    PrintOut("published " + request.version + ": the package as " + Utf8(destination) + ", the record as " +
+    PrintOut("published " + request.version + RolloutWords(RolloutOf(record)) + ": the package as " +
+             Utf8(destination) + ", the record as " + Utf8(recordPath) + ":\n" + record);
+    return 0;
+}
+
+int RunRollout(const Invocation& invocation)
+{
+    const std::wstring& www = invocation.arguments[0];
+    const std::string percent = Utf8(invocation.arguments[1]);
+    uint64_t share = 0;
+    if (!ParseRolloutPercent(percent.data(), percent.size(), share))
+        return PrintFailure(About("the rollout " + percent, Fail(Reason::RolloutOptionMalformed)));
+    const std::wstring recordPath = www + L"\\remoteLauncherVersion.config";
+    PublishedRecord published;
+    ToolFailure refused = ReadPublishedRecord(recordPath, published);
+    if (refused.failed())
+        return PrintFailure(refused);
+    const VersionInfo& info = published.info;
+    if (!published.present)
+        return PrintFailure(About(www, Fail(Reason::NoFallbackRelease)));
+    if (!published.readable)
+        return PrintFailure(About(recordPath, Fail(Reason::PublishedReleaseUnreadable)));
+    const FallbackRelease& fallback = info.rollout.fallback;
+    if (!info.rollout.named || fallback.version[0] == '\0')
+        return PrintFailure(About(recordPath, Fail(Reason::NoFallbackRelease)));
+
+    RecordRequest request;
+    request.version = info.latestVersion;
+    request.url = info.remoteLatestLauncherUrl;
+    request.package.size = info.package.size;
+    std::memcpy(request.package.sha256, info.package.sha256, sizeof request.package.sha256);
+    request.privateKeyPath = WideOption(invocation, L"--private-key");
+    // Left unsigned, the record would be refused by every Renewer that
+    // carries a key: the game stops for all of them, not only the stage.
+    if (info.signature.signatureNamed && request.privateKeyPath.empty())
+        return PrintFailure(About(recordPath, Fail(Reason::SigningKeyNeeded)));
+    request.expires = Option(invocation, L"--expires");
+    if (request.expires.empty() && info.signature.expiresNamed && !info.signature.expiresMalformed) {
+        request.expires = info.signature.expires;
+        if (!IsLater(info.signature.expiresAt, CurrentUtcTime()))
+            return PrintFailure(About("the published record's expiry " + request.expires + " (give a new one with "
+                                      "--expires)",
+                                      Fail(Reason::ExpiryPassed)));
+    }
+    request.sequence = Option(invocation, L"--sequence");
+    request.rollout = FallbackRequest(percent, fallback.version, fallback.url, fallback.package);
+    // Both packages must still be where the record names them.
+    refused = CheckPackageInFolder(www, FallbackRequest(percent, info.latestVersion, info.remoteLatestLauncherUrl,
+                                                        info.package));
+    if (!refused.failed())
+        refused = CheckPackageInFolder(www, request.rollout);
+    if (!refused.failed())
+        refused = NextSequence(recordPath, request.sequence);
+    std::string record;
+    if (!refused.failed())
+        refused = MakeRecord(request, record);
+    if (refused.failed())
+        return PrintFailure(refused);
+    const Failure failure = ReplaceSmallFile(recordPath, record);
+    if (failure.failed())
+        return PrintFailure(About(recordPath, failure));
+    PrintOut("rolled " + request.version + " out" + RolloutWords(RolloutOf(record)) + ", the record as " +
              Utf8(recordPath) + ":\n" + record);
     return 0;
 }
@@ -209,7 +427,7 @@ int RunVerify(const Invocation& invocation)
                          ", " +
                          (info.signature.sequenceNamed ? "sequence " + std::to_string(info.signature.sequence)
                                                        : std::string("no sequence")) +
-                         "\n";
+                         ", " + RolloutReport(info.rollout) + "\n";
 
     if (invocation.arguments.size() == 2) {
         const std::wstring& package = invocation.arguments[1];

@@ -241,6 +241,30 @@
       "it cannot name a folder; publish takes letters, digits and . _ + - (record takes more)")                        \
     X(FileNameNotPlain, "file-name-not-plain", Publisher, "",                                                          \
       "it cannot stand in a path; rename it to letters, digits and . _ + -")                                           \
+    /* A staged rollout: its options, and the published record it goes on from. */                                     \
+    X(RolloutOptionMalformed, "rollout-option-malformed", Publisher, "",                                               \
+      "the rollout must be a whole percentage from 0 to 100, written without sign or leading zeros")                   \
+    X(FallbackIncomplete, "fallback-incomplete", Publisher, "",                                                        \
+      "a rollout below 100 needs the fallback release whole: --fallback-version, --fallback-url, --fallback-size "     \
+      "and --fallback-sha256")                                                                                         \
+    X(FallbackWithoutRollout, "fallback-without-rollout", Publisher, "",                                               \
+      "a fallback release means something only in a rollout: give --rollout too")                                      \
+    X(FallbackSameVersion, "fallback-same-version", Publisher, "",                                                     \
+      "the fallback has the release's own version; the players outside the stage need another release")                \
+    X(SizeOptionMalformed, "size-option-malformed", Publisher, "",                                                     \
+      "the size must be a whole number of bytes, written in decimal")                                                  \
+    X(HashOptionMalformed, "hash-option-malformed", Publisher, "", "the SHA-256 must be 64 hexadecimal digits")        \
+    X(NoFallbackRelease, "no-fallback-release", Publisher, "",                                                         \
+      "there is no release for the players outside the stage: a rollout starts with publish --rollout over a "         \
+      "published release, which becomes the fallback")                                                                 \
+    X(RolloutInProgress, "rollout-in-progress", Publisher, "a = the published rollout's percentage",                   \
+      "the published record rolls its release out to {a} % of the players; complete the rollout (rollout WWW-DIR "     \
+      "100) or halt it (rollout WWW-DIR 0) before another starts")                                                     \
+    X(PublishedReleaseUnreadable, "published-release-unreadable", Publisher, "",                                       \
+      "the published record does not read as a release with its size and SHA-256 (and, in a rollout, its "             \
+      "fallback's)")                                                                                                   \
+    X(SigningKeyNeeded, "signing-key-needed", Publisher, "",                                                           \
+      "the published record is signed: give --private-key, or every Renewer with a key would refuse the new one")      \
     /* The publisher's keys. */                                                                                        \
     X(KeyPairMismatch, "key-pair-mismatch", Publisher, "", "its public key does not belong to its private key")        \
     X(PrivateKeyNotPem, "private-key-not-pem", Publisher, "", "it is not a PEM file holding one private key")          \
