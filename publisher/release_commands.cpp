@@ -8,7 +8,6 @@
 #include "signed_release_check.h"
 #include "small_file.h"
 #include "temporary_path.h"
-#include "text/decimal.h"
 #include "text/hex.h"
 #include "tool_io.h"
 #include "utc_clock.h"
@@ -160,21 +159,38 @@ ToolFailure ReadPublishedRecord(const std::wstring& recordPath, PublishedRecord&
     return ToolFailure{};
 }
 
-// A published release as the fallback of a rollout to `percent`.
-RolloutRequest FallbackRequest(const std::string& percent, const char* version, const char* url,
-                               const PackageCheck& package)
+// A release a published record names: the latest, or a rollout's fallback.
+struct PublishedRelease {
+    const char* version;
+    const char* url;
+    const PackageCheck* package;
+};
+
+PublishedRelease LatestOf(const VersionInfo& info)
 {
-    return RolloutRequest{percent, version, url, std::to_string(package.size),
-                          HexLower(package.sha256, sizeof package.sha256)};
+    return {info.latestVersion, info.remoteLatestLauncherUrl, &info.package};
 }
 
-// The rollout's fallback must be there for the players outside the stage:
-// when its URL is a path of the kind publish lays out (plain names from "/"
-// on), the file at that path in `www` must be the package the record names.
-// A URL elsewhere (a CDN, the server's own layout) cannot be looked at here.
-ToolFailure CheckPackageInFolder(const std::wstring& www, const RolloutRequest& release)
+PublishedRelease FallbackOf(const VersionInfo& info)
 {
-    const std::string& url = release.fallbackUrl;
+    const FallbackRelease& fallback = info.rollout.fallback;
+    return {fallback.version, fallback.url, &fallback.package};
+}
+
+// `release` as the fallback of a rollout to `percent`.
+RolloutRequest FallbackRequest(const std::string& percent, const PublishedRelease& release)
+{
+    return RolloutRequest{percent, release.version, release.url, std::to_string(release.package->size),
+                          HexLower(release.package->sha256, kSha256Size)};
+}
+
+// A release a rollout goes on naming must be there for its players: when
+// its URL is a path of the kind publish lays out (plain names from "/" on),
+// the file at that path in `www` must be the package the record names. A
+// URL elsewhere (a CDN, the server's own layout) cannot be looked at here.
+ToolFailure CheckPackageInFolder(const std::wstring& www, const PublishedRelease& release)
+{
+    const std::string url = release.url;
     if (url.empty() || url[0] != '/')
         return ToolFailure{};
     std::wstring path = www;
@@ -186,15 +202,10 @@ ToolFailure CheckPackageInFolder(const std::wstring& www, const RolloutRequest& 
         path += L"\\" + std::wstring(segment.begin(), segment.end());
         at = slash + 1;
     }
-    PackageCheck check = {};
-    check.sizeNamed = check.sha256Named = true;
-    if (!ParseDecimal(release.fallbackSize.data(), release.fallbackSize.size(), UINT64_MAX, check.size) ||
-        !ParseSha256Hex(release.fallbackSha256.data(), release.fallbackSha256.size(), check.sha256))
-        return ToolFailure{};  // refused with its reason when the record is made
     FileFacts facts;
-    const Failure failure = MeasurePackageFile(path, check, facts);
+    const Failure failure = MeasurePackageFile(path, *release.package, facts);
     if (failure.failed())
-        return About("the package of " + release.fallbackVersion + " at " + Utf8(path), failure);
+        return About("the package of " + std::string(release.version) + " at " + Utf8(path), failure);
     return ToolFailure{};
 }
 
@@ -214,29 +225,30 @@ ToolFailure PlanPublishedRollout(const std::wstring& www, const std::wstring& re
         return refused;
     const VersionInfo& info = published.info;
     const RolloutInfo& rollout = info.rollout;
-    const FallbackRelease& fallback = rollout.fallback;
     if (published.readable && request.version == info.latestVersion) {
         if (!rollout.named)
             return percent.empty() ? ToolFailure{} : About(recordPath, Fail(Reason::NoFallbackRelease));
-        request.rollout = FallbackRequest(percent.empty() ? std::to_string(rollout.percent) : percent,
-                                          fallback.version, fallback.url, fallback.package);
-        if (fallback.version[0] == '\0')
-            request.rollout = RolloutRequest{request.rollout.percent, "", "", "", ""};
-    } else if (percent.empty()) {
+        const std::string share = percent.empty() ? std::to_string(rollout.percent) : percent;
+        if (rollout.fallback.version[0] == '\0') {
+            request.rollout = RolloutRequest{share, "", "", "", ""};
+            return ToolFailure{};
+        }
+        request.rollout = FallbackRequest(share, FallbackOf(info));
+        return CheckPackageInFolder(www, FallbackOf(info));
+    }
+    if (percent.empty()) {
         request.rollout = RolloutRequest{};
         return ToolFailure{};
-    } else if (!published.present) {
-        return About(www, Fail(Reason::NoFallbackRelease));
-    } else if (!published.readable) {
-        return About(recordPath, Fail(Reason::PublishedReleaseUnreadable));
-    } else if (rollout.named && rollout.percent > 0 && rollout.percent < kWholeRollout) {
-        return About(recordPath, Fail(Reason::RolloutInProgress, rollout.percent));
-    } else if (rollout.named && rollout.percent == 0) {
-        request.rollout = FallbackRequest(percent, fallback.version, fallback.url, fallback.package);
-    } else {
-        request.rollout = FallbackRequest(percent, info.latestVersion, info.remoteLatestLauncherUrl, info.package);
     }
-    return CheckPackageInFolder(www, request.rollout);
+    if (!published.present)
+        return About(www, Fail(Reason::NoFallbackRelease));
+    if (!published.readable)
+        return About(recordPath, Fail(Reason::PublishedReleaseUnreadable));
+    if (rollout.named && rollout.percent > 0 && rollout.percent < kWholeRollout)
+        return About(recordPath, Fail(Reason::RolloutInProgress, rollout.percent));
+    const PublishedRelease fallback = rollout.named && rollout.percent == 0 ? FallbackOf(info) : LatestOf(info);
+    request.rollout = FallbackRequest(percent, fallback);
+    return CheckPackageInFolder(www, fallback);
 }
 
 // " to 10 % of the players (the others get 1.0.4)", or nothing without a
@@ -354,8 +366,7 @@ int RunRollout(const Invocation& invocation)
         return PrintFailure(About(www, Fail(Reason::NoFallbackRelease)));
     if (!published.readable)
         return PrintFailure(About(recordPath, Fail(Reason::PublishedReleaseUnreadable)));
-    const FallbackRelease& fallback = info.rollout.fallback;
-    if (!info.rollout.named || fallback.version[0] == '\0')
+    if (!info.rollout.named || info.rollout.fallback.version[0] == '\0')
         return PrintFailure(About(recordPath, Fail(Reason::NoFallbackRelease)));
 
     RecordRequest request;
@@ -377,12 +388,11 @@ int RunRollout(const Invocation& invocation)
                                       Fail(Reason::ExpiryPassed)));
     }
     request.sequence = Option(invocation, L"--sequence");
-    request.rollout = FallbackRequest(percent, fallback.version, fallback.url, fallback.package);
+    request.rollout = FallbackRequest(percent, FallbackOf(info));
     // Both packages must still be where the record names them.
-    refused = CheckPackageInFolder(www, FallbackRequest(percent, info.latestVersion, info.remoteLatestLauncherUrl,
-                                                        info.package));
+    refused = CheckPackageInFolder(www, LatestOf(info));
     if (!refused.failed())
-        refused = CheckPackageInFolder(www, request.rollout);
+        refused = CheckPackageInFolder(www, FallbackOf(info));
     if (!refused.failed())
         refused = NextSequence(recordPath, request.sequence);
     std::string record;
