@@ -91,6 +91,30 @@ NTSTATUS CngDestroyKey(BCRYPT_KEY_HANDLE key)
     CNG_FORWARD(DestroyKey, key);
 }
 
+NTSTATUS CngDeriveKeyPbkdf2(BCRYPT_ALG_HANDLE prf, PUCHAR password, ULONG passwordLength, PUCHAR salt,
+                            ULONG saltLength, ULONGLONG iterations, PUCHAR derived, ULONG derivedLength, ULONG flags)
+{
+    CNG_FORWARD(DeriveKeyPBKDF2, prf, password, passwordLength, salt, saltLength, iterations, derived, derivedLength,
+                flags);
+}
+
+NTSTATUS CngSetProperty(BCRYPT_HANDLE object, LPCWSTR property, PUCHAR input, ULONG length, ULONG flags)
+{
+    CNG_FORWARD(SetProperty, object, property, input, length, flags);
+}
+
+NTSTATUS CngGenerateSymmetricKey(BCRYPT_ALG_HANDLE algorithm, BCRYPT_KEY_HANDLE* key, PUCHAR object,
+                                 ULONG objectLength, PUCHAR secret, ULONG secretLength, ULONG flags)
+{
+    CNG_FORWARD(GenerateSymmetricKey, algorithm, key, object, objectLength, secret, secretLength, flags);
+}
+
+NTSTATUS CngDecrypt(BCRYPT_KEY_HANDLE key, PUCHAR input, ULONG inputLength, void* padding, PUCHAR iv, ULONG ivLength,
+                    PUCHAR output, ULONG outputLength, ULONG* result, ULONG flags)
+{
+    CNG_FORWARD(Decrypt, key, input, inputLength, padding, iv, ivLength, output, outputLength, result, flags);
+}
+
 NTSTATUS CngGenRandom(BCRYPT_ALG_HANDLE algorithm, PUCHAR buffer, ULONG length, ULONG flags)
 {
     CNG_FORWARD(GenRandom, algorithm, buffer, length, flags);

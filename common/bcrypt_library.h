@@ -27,6 +27,15 @@ NTSTATUS CngSignHash(BCRYPT_KEY_HANDLE key, void* padding, PUCHAR input, ULONG i
 NTSTATUS CngVerifySignature(BCRYPT_KEY_HANDLE key, void* padding, PUCHAR hash, ULONG hashLength, PUCHAR signature,
                             ULONG signatureLength, ULONG flags);
 NTSTATUS CngDestroyKey(BCRYPT_KEY_HANDLE key);
+// The publisher's password-encrypted key: PBKDF2 and AES.
+NTSTATUS CngDeriveKeyPbkdf2(BCRYPT_ALG_HANDLE prf, PUCHAR password, ULONG passwordLength, PUCHAR salt,
+                            ULONG saltLength, ULONGLONG iterations, PUCHAR derived, ULONG derivedLength, ULONG flags);
+NTSTATUS CngSetProperty(BCRYPT_HANDLE object, LPCWSTR property, PUCHAR input, ULONG length, ULONG flags);
+NTSTATUS CngGenerateSymmetricKey(BCRYPT_ALG_HANDLE algorithm, BCRYPT_KEY_HANDLE* key, PUCHAR object,
+                                 ULONG objectLength, PUCHAR secret, ULONG secretLength, ULONG flags);
+NTSTATUS CngDecrypt(BCRYPT_KEY_HANDLE key, PUCHAR input, ULONG inputLength, void* padding, PUCHAR iv, ULONG ivLength,
+                    PUCHAR output, ULONG outputLength, ULONG* result, ULONG flags);
+// The player's rollout group.
 NTSTATUS CngGenRandom(BCRYPT_ALG_HANDLE algorithm, PUCHAR buffer, ULONG length, ULONG flags);
 
 // Success and CNG's informational answers are the non-negative NTSTATUS values.
@@ -34,6 +43,10 @@ inline bool CngSucceeded(NTSTATUS status)
 {
     return status >= 0;
 }
+
+// STATUS_INVALID_PARAMETER, for a CNG call that gave back something other
+// than it documents.
+constexpr NTSTATUS kCngUnexpectedAnswer = static_cast<NTSTATUS>(0xC000000DL);
 
 // A CNG call's failure under the reason its caller reports, the NTSTATUS as `a`.
 inline Failure CngFailure(Reason reason, NTSTATUS status)

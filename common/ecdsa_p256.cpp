@@ -12,9 +12,6 @@
 
 namespace {
 
-// STATUS_INVALID_PARAMETER: CNG gave back something other than it documents.
-constexpr NTSTATUS kUnexpectedAnswer = static_cast<NTSTATUS>(0xC000000DL);
-
 Failure CryptoFailure(NTSTATUS status)
 {
     return CngFailure(Reason::CryptoFailed, status);
@@ -84,7 +81,7 @@ Failure GenerateP256KeyPair(P256PrivateKey& key)
     BCRYPT_ECCKEY_BLOB header;
     std::memcpy(&header, blob, sizeof header);
     if (exported != sizeof blob || header.dwMagic != BCRYPT_ECDSA_PRIVATE_P256_MAGIC || header.cbKey != kP256ScalarSize)
-        return CryptoFailure(kUnexpectedAnswer);
+        return CryptoFailure(kCngUnexpectedAnswer);
     std::memcpy(key.publicKey.point, blob + sizeof header, sizeof key.publicKey.point);
     std::memcpy(key.scalar, blob + sizeof header + sizeof key.publicKey.point, sizeof key.scalar);
     SecureZeroMemory(blob, sizeof blob);
@@ -105,5 +102,5 @@ Failure SignP256(const P256PrivateKey& key, const unsigned char digest[kSha256Si
                                         kSignatureSize, &written, 0);
     if (!CngSucceeded(status))
         return CryptoFailure(status);
-    return written == kSignatureSize ? kSuccess : CryptoFailure(kUnexpectedAnswer);
+    return written == kSignatureSize ? kSuccess : CryptoFailure(kCngUnexpectedAnswer);
 }

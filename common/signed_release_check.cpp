@@ -2,6 +2,7 @@
 
 #include "ecdsa_p256.h"
 #include "sha256.h"
+#include "record/release_product.h"
 #include "record/signed_release.h"
 
 #include <memory>
@@ -40,8 +41,8 @@ Failure ReadUsablePublicKeys(const char* keyText, size_t keyLength, std::vector<
     return failure;
 }
 
-Failure CheckSignedRelease(const char* keyText, size_t keyLength, const VersionInfo& info, const UtcTime& now,
-                           size_t* verifiedBy)
+Failure VerifySignedRelease(const char* keyText, size_t keyLength, const std::string& product,
+                            const VersionInfo& info, size_t* verifiedBy)
 {
     // The keys first, whatever the record: keys that cannot be used fail
     // every run the same way, so the publisher learns of them at once.
@@ -70,12 +71,24 @@ Failure CheckSignedRelease(const char* keyText, size_t keyLength, const VersionI
     }
     if (verified == 0)
         return Fail(Reason::SignatureInvalid, keys.size());
-    // After the signature: a genuine record that is too old says so, and a
-    // forged one is reported as forged whatever expiry it claims.
-    failure = JudgeExpiry(info, now);
+    // After the signature, which covers the product line: a forged record is
+    // reported as forged whatever product it claims.
+    failure = JudgeProduct(product, info.signature);
     if (failure.failed())
         return failure;
     if (verifiedBy != nullptr)
         *verifiedBy = verified;
     return kSuccess;
+}
+
+Failure CheckSignedRelease(const char* keyText, size_t keyLength, const std::string& product, const VersionInfo& info,
+                           const UtcTime& now, size_t* verifiedBy)
+{
+    const Failure failure = VerifySignedRelease(keyText, keyLength, product, info, verifiedBy);
+    if (failure.failed())
+        return failure;
+    // Last: a genuine record for this product that is too old says so, and
+    // a forged one or another game's is reported as such whatever expiry it
+    // claims. Renewer may still start the installed launcher for it.
+    return JudgeExpiry(info, now);
 }

@@ -133,23 +133,6 @@ Failure WriteSmallFile(const char* path, const std::string& bytes)
     return kSuccess;
 }
 
-Failure WriteNewSmallFile(const wchar_t* path, const std::string& bytes)
-{
-    ScopedHandle file(Open(path, GENERIC_WRITE, CREATE_NEW));
-    if (!file.valid()) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-            return Fail(Reason::FileExists);
-        return Fail(Reason::FileNotCreated, error);
-    }
-    const Failure failure = WriteAll(file.get(), bytes, true);
-    if (failure.failed()) {
-        file.reset();
-        Remove(path);  // it is ours, and holds a part only
-    }
-    return failure;
-}
-
 Failure ReplaceSmallFile(const std::string& path, const std::string& bytes)
 {
     return ReplaceThrough(path.c_str(), TemporaryPathFor(path).c_str(), bytes);

@@ -29,11 +29,6 @@ Failure ReadSmallFile(const wchar_t* path, std::string& bytes);
 // FileNotCreated or FileNotWritten, a = Win32 error.
 Failure WriteSmallFile(const char* path, const std::string& bytes);
 
-// Creates `path`, which must not exist yet, and writes it through to the
-// disk; a file that could not be written whole is deleted again.
-// FileExists, FileNotCreated or FileNotWritten.
-Failure WriteNewSmallFile(const wchar_t* path, const std::string& bytes);
-
 // Replaces the file's content through a temporary file beside it (see
 // io/temporary_name.h): the bytes are written and flushed there and then
 // take the file's name, so a crash or a full disk leaves the old content or

@@ -1,6 +1,7 @@
-// Fuzzes the remote version record parser, package, signature, sequence and
-// rollout keys included, the sequence's rollback rule and the rollout's
-// decision on what it parses.
+// Fuzzes the remote version record parser, package, signature, sequence,
+// product and rollout keys included, the sequence's rollback rule and the
+// rollout's decision on what it parses.
+#include "record/release_product.h"
 #include "record/rollout.h"
 #include "record/signed_release.h"
 #include "record/version_record.h"
@@ -58,6 +59,18 @@ void CheckSequence(const ReleaseSignature& signature)
     }
 }
 
+// A product that passed is an id by its rule, and the record is its own
+// product and no other's.
+void CheckProduct(const ReleaseSignature& signature)
+{
+    if (!signature.productNamed || signature.productMalformed)
+        return;
+    const std::string product(signature.product);
+    if (!IsProductId(product) || JudgeProduct(product, signature).failed() ||
+        !JudgeProduct(product + "x", signature).failed())
+        std::abort();
+}
+
 // A rollout that parsed can be acted on: a percentage in range, below 100 a
 // fallback to give the players outside the stage, and a decision that
 // never takes an installed latest away.
@@ -112,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::strstr(std::string(reinterpret_cast<const char*>(data), size).c_str(), "latestVersion=") == nullptr)
         std::abort();
     CheckSequence(info.signature);
+    CheckProduct(info.signature);
     CheckRollout(info);
     return 0;
 }

@@ -35,10 +35,15 @@ std::string ParseInvocation(int argc, wchar_t** argv, const std::vector<CommandS
             parsed.arguments.push_back(argument);
             continue;
         }
-        if (!Contains(shape->requiredOptions, argument) && !Contains(shape->optionalOptions, argument))
+        const bool flag = Contains(shape->flags, argument);
+        if (!flag && !Contains(shape->requiredOptions, argument) && !Contains(shape->optionalOptions, argument))
             return Utf8(command) + " takes no option " + Utf8(argument);
         if (parsed.options.count(argument) != 0)
             return Utf8(argument) + " is given twice";
+        if (flag) {
+            parsed.options[argument] = std::wstring();
+            continue;
+        }
         if (i + 1 >= argc)
             return Utf8(argument) + " needs a value";
         parsed.options[argument] = argv[++i];

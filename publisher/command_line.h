@@ -4,7 +4,8 @@
 #include <vector>
 
 // One command as the tool was called: its name, its plain arguments and its
-// "--name value" options.
+// "--name value" options; a flag given ("--name" alone) is an option with an
+// empty value.
 struct Invocation {
     std::wstring command;
     std::vector<std::wstring> arguments;
@@ -18,6 +19,7 @@ struct CommandShape {
     size_t mostArguments;
     std::vector<std::wstring> requiredOptions;
     std::vector<std::wstring> optionalOptions;
+    std::vector<std::wstring> flags;  // options without a value
 };
 
 // Reads argv[1..argc) against the shapes. Returns an English problem, or an

@@ -1,5 +1,8 @@
 #include "commands.h"
 
+#include "key_resource.h"
+#include "program_resources.h"
+#include "text/ascii.h"
 #include "text/decimal.h"
 #include "record/record_address.h"
 #include "text/text_mode.h"
@@ -63,6 +66,49 @@ ToolFailure ServerConfig(const std::string& host, const std::string& port, std::
     return ToolFailure{};
 }
 
+// The Renewer.exe of the game folder that `configPath` (its Bin\config.dat)
+// belongs to: beside the Bin folder.
+std::wstring RenewerBeside(const std::wstring& configPath)
+{
+    wchar_t full[MAX_PATH * 4];
+    const DWORD length = GetFullPathNameW(configPath.c_str(), MAX_PATH * 4, full, nullptr);
+    if (length == 0 || length >= MAX_PATH * 4)
+        return std::wstring();
+    std::wstring path(full, length);
+    for (int up = 0; up < 2; ++up) {
+        const size_t slash = path.find_last_of(L"\\/");
+        if (slash == std::wstring::npos)
+            return std::wstring();
+        path.erase(slash);
+    }
+    return path + L"\\Renewer.exe";
+}
+
+// Over plain HTTP, anyone between a player and the server (a cafe's Wi-Fi,
+// a hijacked DNS answer) can serve a record of their own: only a Renewer.exe
+// that carries a public key refuses it. Said, not refused: the key may be
+// stamped later, before the game ships.
+void WarnOfPlainHttp(const std::wstring& configPath, const std::string& what)
+{
+    const std::wstring renewer = RenewerBeside(configPath);
+    ScopedModule module;
+    std::string keys;
+    const bool found = !renewer.empty() && GetFileAttributesW(renewer.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (found && !LoadProgramAsData(renewer, module).failed() && ReadKeyResource(module.get(), keys))
+        return;
+    PrintError("warning: " + what + " is plain HTTP and " +
+               (found ? Utf8(renewer) + " carries no public key"
+                      : std::string("no Renewer.exe beside the Bin folder carries a public key")) +
+               ": anyone between a player and the server can serve a record of their own and make players run "
+               "their program. Stamp your public key into Renewer.exe (RenewerPublish stamp) and sign your "
+               "records, or serve the record over https://");
+}
+
+bool IsPlainHttpUrl(const std::string& url)
+{
+    return url.size() >= 7 && EqualsIgnoringCase(url.data(), 7, "http://");
+}
+
 }  // namespace
 
 int RunConfig(const Invocation& invocation)
@@ -86,5 +132,10 @@ int RunConfig(const Invocation& invocation)
              (byUrl ? "the record at " + Option(invocation, L"--record-url")
                     : "the record from " + Option(invocation, L"--host") + " port " + Option(invocation, L"--port")) +
              "\n");
+    if (!byUrl)
+        WarnOfPlainHttp(path, "the record from " + Option(invocation, L"--host") + " port " +
+                                  Option(invocation, L"--port"));
+    else if (IsPlainHttpUrl(Option(invocation, L"--record-url")))
+        WarnOfPlainHttp(path, "the record URL " + Option(invocation, L"--record-url"));
     return 0;
 }

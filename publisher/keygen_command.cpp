@@ -10,7 +10,8 @@ int RunKeygen(const Invocation& invocation)
     const ToolFailure failure = GenerateKeyFiles(privatePath, publicPath);
     if (failure.failed())
         return PrintFailure(failure);
-    PrintOut("wrote a new P-256 key pair: the private key to " + Utf8(privatePath) +
+    PrintOut("wrote a new P-256 key pair, readable by you (and SYSTEM and the Administrators) only: the private key "
+             "to " + Utf8(privatePath) +
              " (keep it secret and backed up: whoever holds it can publish to your players), the public key to " +
              Utf8(publicPath) + " (stamp it into Renewer.exe)\n");
     return 0;

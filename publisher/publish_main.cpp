@@ -18,20 +18,25 @@ namespace {
 const char kUsage[] =
     "usage:\n"
     "  RenewerPublish keygen PRIVATE.pem PUBLIC.pem\n"
-    "  RenewerPublish stamp Renewer.exe PUBLIC.pem [MORE.pem...]\n"
-    "  RenewerPublish record --version V --url PATH|URL --package FILE [--private-key PRIVATE.pem] [--expires TIME]\n"
-    "                        [--sequence N] [--rollout P --fallback-version V --fallback-url PATH|URL\n"
-    "                        --fallback-size BYTES --fallback-sha256 HEX]\n"
-    "  RenewerPublish publish WWW-DIR --version V --package FILE [--private-key PRIVATE.pem] [--expires TIME]\n"
-    "                        [--sequence N] [--rollout P]\n"
-    "  RenewerPublish rollout WWW-DIR P [--private-key PRIVATE.pem] [--expires TIME] [--sequence N]\n"
-    "  RenewerPublish verify --public-key PUBLIC.pem RECORD [PACKAGE]\n"
+    "  RenewerPublish stamp Renewer.exe PUBLIC.pem [MORE.pem...] [--product ID]\n"
+    "  RenewerPublish record --version V --url PATH|URL --package FILE [--private-key PRIVATE.pem [--pass-file FILE]]\n"
+    "                        [--expires TIME | --no-expiry] [--sequence N] [--product ID]\n"
+    "                        [--rollout P --fallback-version V --fallback-url PATH|URL --fallback-size BYTES\n"
+    "                        --fallback-sha256 HEX]\n"
+    "  RenewerPublish publish WWW-DIR --version V --package FILE [--private-key PRIVATE.pem [--pass-file FILE]]\n"
+    "                        [--expires TIME | --no-expiry] [--sequence N] [--product ID] [--rollout P]\n"
+    "  RenewerPublish rollout WWW-DIR P [--private-key PRIVATE.pem [--pass-file FILE]] [--expires TIME | --no-expiry]\n"
+    "                        [--sequence N]\n"
+    "  RenewerPublish verify --public-key PUBLIC.pem RECORD [PACKAGE] [--product ID]\n"
     "  RenewerPublish config [CONFIG.dat] --record-url URL | --host HOST --port PORT\n"
     "  RenewerPublish --version\n"
-    "TIME is UTC, written YYYY-MM-DDTHH:MM:SSZ. N numbers the release (1 to 9223372036854775807): players\n"
-    "refuse a record numbered below one they accepted; publish takes one above the published record's.\n"
+    "TIME is UTC, written YYYY-MM-DDTHH:MM:SSZ; records expire 30 days ahead unless given --expires or --no-expiry.\n"
+    "N numbers the release (1 to 9223372036854775807): players refuse a record numbered below one they accepted;\n"
+    "publish takes one above the published record's and at least the clock's seconds since 1970.\n"
+    "ID names the game (or channel) a release is for: 1 to 64 of A-Z a-z 0-9 . _ -. A Renewer.exe stamped\n"
+    "with one takes only records for it. An encrypted private key's password is read from the --pass-file.\n"
     "P is the percentage of players who get the release (0 to 100); the others get the release it replaced.\n"
-    "rollout re-signs the folder's record with another percentage: widen, complete (100) or halt (0).\n"
+    "rollout signs the folder's record again with another percentage: widen, complete (100) or halt (0).\n"
     "config writes the game's config.dat (Bin\\config.dat unless named) for a record at a URL or on a server.\n";
 
 int Run(int argc, wchar_t** argv)
@@ -42,22 +47,28 @@ int Run(int argc, wchar_t** argv)
         PrintOut(std::string(kProgramName) + " " RENEWER_VERSION_TEXT "\n");
         return 0;
     }
+    std::vector<std::wstring> publishOptions = {L"--private-key", L"--pass-file", L"--expires", L"--sequence",
+                                                L"--product", L"--rollout"};
+    std::vector<std::wstring> recordOptions = publishOptions;
+    recordOptions.insert(recordOptions.end(), {L"--fallback-version", L"--fallback-url", L"--fallback-size",
+                                               L"--fallback-sha256"});
     const std::vector<CommandShape> shapes = {
-        {L"keygen", 2, 2, {}, {}},
-        {L"stamp", 2, SIZE_MAX, {}, {}},
-        {L"record",
-         0,
-         0,
-         {L"--version", L"--url", L"--package"},
-         {L"--private-key", L"--expires", L"--sequence", L"--rollout", L"--fallback-version", L"--fallback-url",
-          L"--fallback-size", L"--fallback-sha256"}},
-        {L"publish", 1, 1, {L"--version", L"--package"}, {L"--private-key", L"--expires", L"--sequence", L"--rollout"}},
-        {L"rollout", 2, 2, {}, {L"--private-key", L"--expires", L"--sequence"}},
-        {L"verify", 1, 2, {L"--public-key"}, {}},
-        {L"config", 0, 1, {}, {L"--record-url", L"--host", L"--port"}},
+        {L"keygen", 2, 2, {}, {}, {}},
+        {L"stamp", 2, SIZE_MAX, {}, {L"--product"}, {}},
+        {L"record", 0, 0, {L"--version", L"--url", L"--package"}, recordOptions, {L"--no-expiry"}},
+        {L"publish", 1, 1, {L"--version", L"--package"}, publishOptions, {L"--no-expiry"}},
+        {L"rollout", 2, 2, {}, {L"--private-key", L"--pass-file", L"--expires", L"--sequence"}, {L"--no-expiry"}},
+        {L"verify", 1, 2, {L"--public-key"}, {L"--product"}, {}},
+        {L"config", 0, 1, {}, {L"--record-url", L"--host", L"--port"}, {}},
     };
     Invocation invocation;
-    const std::string problem = ParseInvocation(argc, argv, shapes, invocation);
+    std::string problem = ParseInvocation(argc, argv, shapes, invocation);
+    if (problem.empty() && invocation.options.count(L"--expires") != 0 &&
+        invocation.options.count(L"--no-expiry") != 0)
+        problem = "--expires and --no-expiry do not go together";
+    if (problem.empty() && invocation.options.count(L"--pass-file") != 0 &&
+        invocation.options.count(L"--private-key") == 0)
+        problem = "--pass-file goes with --private-key";
     if (!problem.empty()) {
         PrintError(problem + "\n" + kUsage);
         return 2;

@@ -4,6 +4,9 @@
 #include "key_files.h"
 #include "package_file.h"
 #include "record/record_writer.h"
+#include "record/release_expiry.h"
+#include "record/release_product.h"
+#include "record/signed_release.h"
 #include "release_record.h"
 #include "signed_release_check.h"
 #include "small_file.h"
@@ -38,8 +41,11 @@ RecordRequest RequestFrom(const Invocation& invocation)
     request.url = Option(invocation, L"--url");
     request.packagePath = WideOption(invocation, L"--package");
     request.privateKeyPath = WideOption(invocation, L"--private-key");
+    request.passPath = WideOption(invocation, L"--pass-file");
     request.expires = Option(invocation, L"--expires");
+    request.noExpiry = invocation.options.count(L"--no-expiry") != 0;
     request.sequence = Option(invocation, L"--sequence");
+    request.product = Option(invocation, L"--product");
     request.rollout.percent = Option(invocation, L"--rollout");
     request.rollout.fallbackVersion = Option(invocation, L"--fallback-version");
     request.rollout.fallbackUrl = Option(invocation, L"--fallback-url");
@@ -89,73 +95,85 @@ ToolFailure PlacePackage(const std::wstring& package, const std::wstring& destin
     return About(temporary, failure);
 }
 
-// The release sequence for a new record in `www`: one above the published
-// record's (1 when there is none, or it has no sequence), or `requested`
-// when it is above that. Players keep the highest sequence they accepted
-// and refuse anything lower, so a number not above the published one would
-// reach nobody who has it.
-ToolFailure NextSequence(const std::wstring& recordPath, std::string& requested)
-{
-    uint64_t published = 0;
-    bool known = true;
-    if (GetFileAttributesW(recordPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        std::string record;
-        const Failure unread = ReadSmallFile(recordPath.c_str(), record);
-        if (unread.failed())
-            return About(recordPath, unread);
-        VersionInfo info;
-        ClearVersionInfo(info);
-        const Failure failure = ParseVersionRecord(record.data(), record.size(), info);
-        known = !failure.failed() && !info.signature.sequenceMalformed;
-        if (known && info.signature.sequenceNamed)
-            published = info.signature.sequence;
-    }
-    if (requested.empty()) {
-        if (!known)
-            return About(recordPath, Fail(Reason::PublishedSequenceUnreadable));
-        if (published == kMaxReleaseSequence)
-            return About(recordPath, Fail(Reason::PublishedSequenceHighest, published));
-        requested = std::to_string(published + 1);
-        return ToolFailure{};
-    }
-    uint64_t sequence = 0;
-    const Failure failure = ReadSequenceOption(requested, sequence);
-    if (failure.failed())
-        return About("--sequence " + requested, failure);
-    if (known && sequence <= published)
-        return About("--sequence " + requested, Fail(Reason::SequenceNotAbove, published));
-    return ToolFailure{};
-}
-
-// The record already in the folder, as Renewer reads it. `readable` when it
-// parses and names its package's size and SHA-256, and its fallback's when
-// it names a fallback: only such a release can be carried on or fallen back
-// to.
-struct PublishedRecord {
-    bool present;
-    bool readable;
-    VersionInfo info;
+// What the record already published says of its sequence, and, for a
+// rollout, of the releases it names.
+struct PublishedSequence {
+    uint64_t sequence;  // 0: none
+    bool trusted;       // the number may be built on
+    Failure why;        // why not, when not
+    bool present;       // there is a record
+    VersionInfo info;   // what it reads as
 };
 
-ToolFailure ReadPublishedRecord(const std::wstring& recordPath, PublishedRecord& published)
+// Reads the published record at `recordPath`, if any. Signed with `key`, the
+// record must verify under that key, for `product`, before its number is
+// built on (its expiry does not matter): anyone who can write the web root
+// could otherwise plant a number near the largest, and every later record
+// would be signed above it, out of players' reach. Unsigned, its number is
+// taken as it reads.
+ToolFailure ReadPublishedSequence(const std::wstring& recordPath, const P256PrivateKey* key,
+                                  const std::string& product, PublishedSequence& published)
 {
+    published.sequence = 0;
+    published.trusted = true;
+    published.why = kSuccess;
     published.present = GetFileAttributesW(recordPath.c_str()) != INVALID_FILE_ATTRIBUTES;
-    published.readable = false;
-    ClearVersionInfo(published.info);
+    VersionInfo& info = published.info;
+    ClearVersionInfo(info);
     if (!published.present)
         return ToolFailure{};
     std::string record;
     const Failure unread = ReadSmallFile(recordPath.c_str(), record);
     if (unread.failed())
         return About(recordPath, unread);
-    const VersionInfo& info = published.info;
-    const PackageCheck& package = info.package;
-    const FallbackRelease& fallback = info.rollout.fallback;
-    published.readable = !ParseVersionRecord(record.data(), record.size(), published.info).failed() &&
-                         info.latestVersion[0] != '\0' && info.remoteLatestLauncherUrl[0] != '\0' &&
-                         !package.malformed && package.sizeNamed && package.sha256Named &&
-                         (fallback.version[0] == '\0' ||
-                          (fallback.package.sizeNamed && fallback.package.sha256Named));
+    Failure failure = ParseVersionRecord(record.data(), record.size(), info);
+    if (key != nullptr && !failure.failed()) {
+        const std::string keyText = WritePublicKeyPem(key->publicKey);
+        failure = VerifySignedRelease(keyText.data(), keyText.size(), product, info);
+        // A record from before products were stamped is still this
+        // publisher's own; another product's is not this game's number.
+        if (failure.reason == Reason::RecordProductMissing)
+            failure = kSuccess;
+    }
+    if (!failure.failed() && info.signature.sequenceNamed && info.signature.sequenceMalformed)
+        failure = Fail(Reason::SequenceMalformed);
+    published.trusted = !failure.failed();
+    published.why = failure;
+    if (published.trusted && info.signature.sequenceNamed)
+        published.sequence = info.signature.sequence;
+    return ToolFailure{};
+}
+
+// The release sequence for a new record: by default above the published
+// record's and at least the clock's seconds since 1970 (NextReleaseSequence),
+// or `requested` when given, which must then be above a published number
+// that can be trusted. Players keep the highest sequence they accepted and
+// refuse anything lower, so a number not above the published one would reach
+// nobody who has it.
+ToolFailure NextSequence(const std::wstring& recordPath, const PublishedSequence& published, std::string& requested)
+{
+    const uint64_t now = EpochSeconds(CurrentUtcTime());
+    if (requested.empty()) {
+        if (!published.trusted) {
+            if (published.why.reason == Reason::RecordValueTooLong ||
+                published.why.reason == Reason::VersionControlByte || published.why.reason == Reason::SequenceMalformed)
+                return About(recordPath, Fail(Reason::PublishedSequenceUnreadable));
+            return About(recordPath, Fail(Reason::PublishedRecordUnverified,
+                                          static_cast<uint64_t>(published.why.reason), now));
+        }
+        uint64_t next = 0;
+        const Failure failure = NextReleaseSequence(published.sequence, now, next);
+        if (failure.failed())
+            return About(recordPath, failure);
+        requested = std::to_string(next);
+        return ToolFailure{};
+    }
+    uint64_t sequence = 0;
+    const Failure failure = ReadSequenceOption(requested, sequence);
+    if (failure.failed())
+        return About("--sequence " + requested, failure);
+    if (published.trusted && sequence <= published.sequence)
+        return About("--sequence " + requested, Fail(Reason::SequenceNotAbove, published.sequence));
     return ToolFailure{};
 }
 
@@ -175,6 +193,27 @@ PublishedRelease FallbackOf(const VersionInfo& info)
 {
     const FallbackRelease& fallback = info.rollout.fallback;
     return {fallback.version, fallback.url, &fallback.package};
+}
+
+// Whether a rollout can go on from the published record: one this
+// publisher's key vouches for (anyone who can write the web root could
+// otherwise have a release of theirs signed in as the fallback), naming its
+// packages' sizes and SHA-256 (and its fallback's, when it names one).
+ToolFailure CheckReleasesUsable(const std::wstring& recordPath, const PublishedSequence& published)
+{
+    if (!published.trusted && GroupOf(published.why.reason) == ReasonGroup::Record)
+        return About(recordPath, Fail(Reason::PublishedReleaseUnreadable));
+    if (!published.trusted)
+        return About(recordPath, Fail(Reason::PublishedReleaseUnverified, static_cast<uint64_t>(published.why.reason)));
+    const VersionInfo& info = published.info;
+    const PackageCheck& package = info.package;
+    const FallbackRelease& fallback = info.rollout.fallback;
+    const bool usable = info.latestVersion[0] != '\0' && info.remoteLatestLauncherUrl[0] != '\0' &&
+                        !package.malformed && package.sizeNamed && package.sha256Named &&
+                        (fallback.version[0] == '\0' || (fallback.package.sizeNamed && fallback.package.sha256Named));
+    if (!usable)
+        return About(recordPath, Fail(Reason::PublishedReleaseUnreadable));
+    return ToolFailure{};
 }
 
 // `release` as the fallback of a rollout to `percent`.
@@ -214,20 +253,31 @@ ToolFailure CheckPackageInFolder(const std::wstring& www, const PublishedRelease
 // `percent` when given; a new release to `percent` replaces the published
 // one, which becomes the fallback, its package staying in place. A halted
 // rollout's fallback stays the fallback: the halted release is dropped. A
-// rollout in progress is never replaced: whether its release is good is
-// not known yet.
-ToolFailure PlanPublishedRollout(const std::wstring& www, const std::wstring& recordPath, const std::string percent,
-                                 RecordRequest& request)
+// rollout in progress is never replaced, with a rollout or without:
+// whether its release is good is not known yet, and a scheduled re-signing
+// still naming the release before it would otherwise take the players
+// inside the stage back.
+ToolFailure PlanPublishedRollout(const std::wstring& www, const std::wstring& recordPath,
+                                 const PublishedSequence& published, const std::string percent, RecordRequest& request)
 {
-    PublishedRecord published;
-    ToolFailure refused = ReadPublishedRecord(recordPath, published);
-    if (refused.failed())
-        return refused;
     const VersionInfo& info = published.info;
     const RolloutInfo& rollout = info.rollout;
-    if (published.readable && request.version == info.latestVersion) {
+    const bool sameRelease = published.present && request.version == info.latestVersion;
+    const bool inProgress = rollout.named && rollout.percent > 0 && rollout.percent < kWholeRollout;
+    if (!sameRelease && published.trusted && inProgress)
+        return About(recordPath, Fail(Reason::RolloutInProgress, rollout.percent));
+    if (percent.empty() && !(sameRelease && rollout.named)) {
+        request.rollout = RolloutRequest{};
+        return ToolFailure{};
+    }
+    if (!published.present)
+        return About(www, Fail(Reason::NoFallbackRelease));
+    const ToolFailure refused = CheckReleasesUsable(recordPath, published);
+    if (refused.failed())
+        return refused;
+    if (sameRelease) {
         if (!rollout.named)
-            return percent.empty() ? ToolFailure{} : About(recordPath, Fail(Reason::NoFallbackRelease));
+            return About(recordPath, Fail(Reason::NoFallbackRelease));
         const std::string share = percent.empty() ? std::to_string(rollout.percent) : percent;
         if (rollout.fallback.version[0] == '\0') {
             request.rollout = RolloutRequest{share, "", "", "", ""};
@@ -236,16 +286,6 @@ ToolFailure PlanPublishedRollout(const std::wstring& www, const std::wstring& re
         request.rollout = FallbackRequest(share, FallbackOf(info));
         return CheckPackageInFolder(www, FallbackOf(info));
     }
-    if (percent.empty()) {
-        request.rollout = RolloutRequest{};
-        return ToolFailure{};
-    }
-    if (!published.present)
-        return About(www, Fail(Reason::NoFallbackRelease));
-    if (!published.readable)
-        return About(recordPath, Fail(Reason::PublishedReleaseUnreadable));
-    if (rollout.named && rollout.percent > 0 && rollout.percent < kWholeRollout)
-        return About(recordPath, Fail(Reason::RolloutInProgress, rollout.percent));
     const PublishedRelease fallback = rollout.named && rollout.percent == 0 ? FallbackOf(info) : LatestOf(info);
     request.rollout = FallbackRequest(percent, fallback);
     return CheckPackageInFolder(www, fallback);
@@ -290,8 +330,14 @@ RolloutInfo RolloutOf(const std::string& record)
 
 int RunRecord(const Invocation& invocation)
 {
+    const RecordRequest request = RequestFrom(invocation);
+    bool signing = false;
+    P256PrivateKey key;
+    ToolFailure failure = LoadSigningKey(request, signing, key);
     std::string record;
-    const ToolFailure failure = MakeRecord(RequestFrom(invocation), record);
+    if (!failure.failed())
+        failure = MakeRecord(request, signing ? &key : nullptr, record);
+    SecureZeroMemory(&key, sizeof key);
     if (failure.failed())
         return PrintFailure(failure);
     PrintOut(record);
@@ -320,13 +366,20 @@ int RunPublish(const Invocation& invocation)
         return PrintFailure(About(file, Fail(Reason::FileNameNotPlain)));
     request.url = "/launcher/" + request.version + "/" + Utf8(fileName);
     const std::wstring recordPath = www + L"\\remoteLauncherVersion.config";
-    ToolFailure refused = NextSequence(recordPath, request.sequence);
-    if (!refused.failed())
-        refused = PlanPublishedRollout(www, recordPath, request.rollout.percent, request);
-    if (refused.failed())
-        return PrintFailure(refused);
+    bool signing = false;
+    P256PrivateKey key;
+    PublishedSequence published;
     std::string record;
-    refused = MakeRecord(request, record);
+    ToolFailure refused = LoadSigningKey(request, signing, key);
+    if (!refused.failed())
+        refused = ReadPublishedSequence(recordPath, signing ? &key : nullptr, request.product, published);
+    if (!refused.failed())
+        refused = NextSequence(recordPath, published, request.sequence);
+    if (!refused.failed())
+        refused = PlanPublishedRollout(www, recordPath, published, request.rollout.percent, request);
+    if (!refused.failed())
+        refused = MakeRecord(request, signing ? &key : nullptr, record);
+    SecureZeroMemory(&key, sizeof key);
     if (refused.failed())
         return PrintFailure(refused);
 
@@ -357,47 +410,43 @@ int RunRollout(const Invocation& invocation)
     if (!ParseRolloutPercent(percent.data(), percent.size(), share))
         return PrintFailure(About("the rollout " + percent, Fail(Reason::RolloutOptionMalformed)));
     const std::wstring recordPath = www + L"\\remoteLauncherVersion.config";
-    PublishedRecord published;
-    ToolFailure refused = ReadPublishedRecord(recordPath, published);
-    if (refused.failed())
-        return PrintFailure(refused);
+    RecordRequest request = RequestFrom(invocation);
+    bool signing = false;
+    P256PrivateKey key;
+    PublishedSequence published;
+    ToolFailure refused = LoadSigningKey(request, signing, key);
+    // Any product verifies here: the record keeps the one it names.
+    if (!refused.failed())
+        refused = ReadPublishedSequence(recordPath, signing ? &key : nullptr, std::string(), published);
     const VersionInfo& info = published.info;
-    if (!published.present)
-        return PrintFailure(About(www, Fail(Reason::NoFallbackRelease)));
-    if (!published.readable)
-        return PrintFailure(About(recordPath, Fail(Reason::PublishedReleaseUnreadable)));
-    if (!info.rollout.named || info.rollout.fallback.version[0] == '\0')
-        return PrintFailure(About(recordPath, Fail(Reason::NoFallbackRelease)));
-
-    RecordRequest request;
-    request.version = info.latestVersion;
-    request.url = info.remoteLatestLauncherUrl;
-    request.package.size = info.package.size;
-    std::memcpy(request.package.sha256, info.package.sha256, sizeof request.package.sha256);
-    request.privateKeyPath = WideOption(invocation, L"--private-key");
+    if (!refused.failed() && !published.present)
+        refused = About(www, Fail(Reason::NoFallbackRelease));
+    if (!refused.failed())
+        refused = CheckReleasesUsable(recordPath, published);
+    if (!refused.failed() && (!info.rollout.named || info.rollout.fallback.version[0] == '\0'))
+        refused = About(recordPath, Fail(Reason::NoFallbackRelease));
     // Left unsigned, the record would be refused by every Renewer that
     // carries a key: the game stops for all of them, not only the stage.
-    if (info.signature.signatureNamed && request.privateKeyPath.empty())
-        return PrintFailure(About(recordPath, Fail(Reason::SigningKeyNeeded)));
-    request.expires = Option(invocation, L"--expires");
-    if (request.expires.empty() && info.signature.expiresNamed && !info.signature.expiresMalformed) {
-        request.expires = info.signature.expires;
-        if (!IsLater(info.signature.expiresAt, CurrentUtcTime()))
-            return PrintFailure(About("the published record's expiry " + request.expires + " (give a new one with "
-                                      "--expires)",
-                                      Fail(Reason::ExpiryPassed)));
-    }
-    request.sequence = Option(invocation, L"--sequence");
-    request.rollout = FallbackRequest(percent, FallbackOf(info));
+    if (!refused.failed() && info.signature.signatureNamed && !signing)
+        refused = About(recordPath, Fail(Reason::SigningKeyNeeded));
     // Both packages must still be where the record names them.
-    refused = CheckPackageInFolder(www, LatestOf(info));
+    if (!refused.failed())
+        refused = CheckPackageInFolder(www, LatestOf(info));
     if (!refused.failed())
         refused = CheckPackageInFolder(www, FallbackOf(info));
-    if (!refused.failed())
-        refused = NextSequence(recordPath, request.sequence);
     std::string record;
+    if (!refused.failed()) {
+        request.version = info.latestVersion;
+        request.url = info.remoteLatestLauncherUrl;
+        request.package.size = info.package.size;
+        std::memcpy(request.package.sha256, info.package.sha256, sizeof request.package.sha256);
+        request.product = info.signature.productNamed ? info.signature.product : "";
+        request.rollout = FallbackRequest(percent, FallbackOf(info));
+        refused = NextSequence(recordPath, published, request.sequence);
+    }
     if (!refused.failed())
-        refused = MakeRecord(request, record);
+        refused = MakeRecord(request, signing ? &key : nullptr, record);
+    SecureZeroMemory(&key, sizeof key);
     if (refused.failed())
         return PrintFailure(refused);
     const Failure failure = ReplaceSmallFile(recordPath, record);
@@ -408,9 +457,30 @@ int RunRollout(const Invocation& invocation)
     return 0;
 }
 
+namespace {
+
+// "in 3 days and 4 hours", "in 52 minutes"
+std::string Remaining(uint64_t seconds)
+{
+    const uint64_t days = seconds / 86400;
+    const uint64_t hours = seconds / 3600 % 24;
+    if (days > 0)
+        return std::to_string(days) + (days == 1 ? " day" : " days") + " and " + std::to_string(hours) +
+               (hours == 1 ? " hour" : " hours");
+    if (hours > 0)
+        return std::to_string(hours) + (hours == 1 ? " hour" : " hours");
+    const uint64_t minutes = (seconds + 59) / 60;
+    return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+}
+
+}  // namespace
+
 int RunVerify(const Invocation& invocation)
 {
     const std::wstring keyPath = WideOption(invocation, L"--public-key");
+    const std::string product = Option(invocation, L"--product");
+    if (!product.empty() && !IsProductId(product))
+        return PrintFailure(About("--product " + product, Fail(Reason::ProductOptionMalformed, kProductIdMost)));
     std::vector<P256PublicKey> keys;
     std::string keyText;
     Failure failure = ReadPublicKeyFile(keyPath, keys, keyText);
@@ -425,18 +495,23 @@ int RunVerify(const Invocation& invocation)
     ClearVersionInfo(info);
     failure = ParseVersionRecord(record.data(), record.size(), info);
     size_t verifiedBy = 0;
+    const UtcTime now = CurrentUtcTime();
     if (!failure.failed())
-        failure = CheckSignedRelease(keyText.data(), keyText.size(), info, CurrentUtcTime(), &verifiedBy);
+        failure = CheckSignedRelease(keyText.data(), keyText.size(), product, info, now, &verifiedBy);
     if (failure.failed())
         return PrintFailure(About("the record does not verify", failure));
+    const ReleaseSignature& signature = info.signature;
     std::string report = "the record verifies: signed by key " + std::to_string(verifiedBy) + " of " +
                          std::to_string(keys.size()) + " in " + Utf8(keyPath) + "; latestVersion=" +
                          info.latestVersion + ", remoteLatestLauncherUrl=" + info.remoteLatestLauncherUrl + ", " +
-                         (info.signature.expiresNamed ? std::string("good until ") + info.signature.expires
-                                                      : std::string("no expiry")) +
+                         (signature.expiresNamed ? std::string("good until ") + signature.expires
+                                                 : std::string("no expiry")) +
                          ", " +
-                         (info.signature.sequenceNamed ? "sequence " + std::to_string(info.signature.sequence)
-                                                       : std::string("no sequence")) +
+                         (signature.sequenceNamed ? "sequence " + std::to_string(signature.sequence)
+                                                  : std::string("no sequence")) +
+                         ", " +
+                         (signature.productNamed ? std::string("product ") + signature.product
+                                                 : std::string("no product")) +
                          ", " + RolloutReport(info.rollout) + "\n";
 
     if (invocation.arguments.size() == 2) {
@@ -450,5 +525,11 @@ int RunVerify(const Invocation& invocation)
         report += "the package " + Utf8(package) + " matches the record's size and SHA-256\n";
     }
     PrintOut(report);
+    // After it expires, players get no update from it (they still start the
+    // launcher they have): the publisher must sign the next in time.
+    const uint64_t left = signature.expiresNamed ? SecondsLeft(signature.expiresAt, now) : UINT64_MAX;
+    if (left < kExpiryWarningSeconds)
+        PrintError("warning: the record expires in " + Remaining(left) + ", at " + signature.expires +
+                   "; after that players get no update from it: publish it again before then");
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "package/kept_name.h"
 #include "key_files.h"
 #include "package_file.h"
+#include "record/release_expiry.h"
+#include "record/release_product.h"
 #include "sha256.h"
 #include "record/signed_release.h"
 #include "signed_release_check.h"
@@ -100,12 +102,27 @@ Failure ReadSequenceOption(const std::string& text, uint64_t& sequence)
     return kSuccess;
 }
 
-ToolFailure MakeRecord(const RecordRequest& request, std::string& record)
+ToolFailure LoadSigningKey(const RecordRequest& request, bool& signing, P256PrivateKey& key)
 {
+    signing = !request.privateKeyPath.empty();
+    if (!signing)
+        return ToolFailure{};
+    return ReadPrivateKeyFile(request.privateKeyPath, request.passPath, key);
+}
+
+ToolFailure MakeRecord(const RecordRequest& request, const P256PrivateKey* key, std::string& record)
+{
+    const UtcTime now = CurrentUtcTime();
     ReleaseFields fields = {};
     fields.version = request.version;
     fields.url = request.url;
+    // An expiry by default: without one, anyone on a player's path could
+    // serve this record for ever and hide every later release. An expired
+    // record no longer keeps players from the launcher they have.
     fields.expires = request.expires;
+    if (fields.expires.empty() && !request.noExpiry)
+        fields.expires = WriteUtcTime(DefaultExpiry(now));
+    fields.product = request.product;
     // The version names the release's folder when it is published; the
     // path's names are what the server must keep.
     Failure failure = CheckKeptName(fields.version);
@@ -120,13 +137,14 @@ ToolFailure MakeRecord(const RecordRequest& request, std::string& record)
         if (failure.failed())
             return About("--sequence " + request.sequence, failure);
     }
+    if (!fields.product.empty() && !IsProductId(fields.product))
+        return About("--product " + fields.product, Fail(Reason::ProductOptionMalformed, kProductIdMost));
     failure = CheckRecordFields(fields);
     if (failure.failed())
         return ToolFailure{failure, std::string()};
     const ToolFailure refused = ReadRolloutRequest(request.rollout, fields.version, fields.rollout);
     if (refused.failed())
         return refused;
-    const UtcTime now = CurrentUtcTime();
     UtcTime expires;
     if (!fields.expires.empty() && ParseUtcTime(fields.expires.data(), fields.expires.size(), expires) &&
         !IsLater(expires, now))
@@ -140,16 +158,8 @@ ToolFailure MakeRecord(const RecordRequest& request, std::string& record)
             return About(request.packagePath, failure);
     }
 
-    P256PublicKey publicKey;
-    const bool signing = !request.privateKeyPath.empty();
-    if (signing) {
-        P256PrivateKey key;
-        failure = ReadPrivateKeyFile(request.privateKeyPath, key);
-        if (failure.failed())
-            return About(request.privateKeyPath, failure);
-        publicKey = key.publicKey;
-        failure = Sign(key, fields);
-        SecureZeroMemory(&key, sizeof key);
+    if (key != nullptr) {
+        failure = Sign(*key, fields);
         if (failure.failed())
             return About("signing", failure);
     }
@@ -157,9 +167,9 @@ ToolFailure MakeRecord(const RecordRequest& request, std::string& record)
     VersionInfo info;
     if (!RecordReadsBack(text, fields, info))
         return ToolFailure{Fail(Reason::RecordNotReadBack), std::string()};
-    if (signing) {
-        const std::string keyText = WritePublicKeyPem(publicKey);
-        failure = CheckSignedRelease(keyText.data(), keyText.size(), info, now);
+    if (key != nullptr) {
+        const std::string keyText = WritePublicKeyPem(key->publicKey);
+        failure = CheckSignedRelease(keyText.data(), keyText.size(), fields.product, info, now);
         if (failure.failed())
             return About("the signed record does not pass Renewer's check", failure);
     }

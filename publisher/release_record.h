@@ -1,4 +1,5 @@
 #pragma once
+#include "keys/p256_keys.h"
 #include "package_file.h"
 #include "record/record_writer.h"
 #include "tool_io.h"
@@ -21,16 +22,24 @@ struct RecordRequest {
     std::wstring packagePath;  // measured; empty: `package` holds what the published record names
     FileFacts package;
     std::wstring privateKeyPath;  // empty: unsigned
-    std::string expires;          // empty: none
+    std::wstring passPath;        // empty: the key is not encrypted
+    std::string expires;          // empty: the default, unless noExpiry
+    bool noExpiry = false;
     std::string sequence;         // empty: none
+    std::string product;          // empty: none
     RolloutRequest rollout;
 };
+
+// The signing key the request names: `signing` says whether it names one.
+ToolFailure LoadSigningKey(const RecordRequest& request, bool& signing, P256PrivateKey& key);
 
 // Reads a --sequence value into `sequence`: SequenceOptionMalformed when it
 // is none.
 Failure ReadSequenceOption(const std::string& text, uint64_t& sequence);
 
-// Measures the package, signs when a private key is given, writes the record
-// and reads it back with Renewer's parser (and, signed, checks it by
-// Renewer's rules). Sets `record` when nothing failed.
-ToolFailure MakeRecord(const RecordRequest& request, std::string& record);
+// Measures the package, signs with `key` when given (LoadSigningKey's),
+// writes the record and reads it back with Renewer's parser (and, signed,
+// checks it by Renewer's rules, for its product). Without an expiry given
+// or --no-expiry, the record expires kDefaultExpirySeconds from now. Sets
+// `record` when nothing failed.
+ToolFailure MakeRecord(const RecordRequest& request, const P256PrivateKey* key, std::string& record);

@@ -4,6 +4,9 @@
 #include "key_resource.h"
 #include "keys/p256_keys.h"
 #include "keys/pe_headers.h"
+#include "program_resources.h"
+#include "record/release_product.h"
+#include "record/version_record.h"
 #include "small_file.h"
 #include "tool_io.h"
 #include "win32_holders.h"
@@ -32,14 +35,32 @@ Failure RefuseSignedProgram(const std::wstring& program)
     return Fail(Reason::NotAProgram);
 }
 
-// Writes the key resource into the program file; the update is thrown away
-// on any failure, leaving the file as it was.
-Failure WriteKeyResource(const std::wstring& program, const std::string& text)
+// A program stamped with a product keeps it when stamped again without one:
+// resources are replaced, never taken away (Wine cannot take one away at
+// all). So such a stamp is refused rather than leave a product the
+// publisher may think gone.
+Failure RefuseDroppingProduct(const std::wstring& program, const std::string& product)
+{
+    ScopedModule module;
+    if (!product.empty() || LoadProgramAsData(program, module).failed())
+        return kSuccess;  // a program that does not load fails at its stamping
+    std::string stamped;
+    const Failure unusable = ReadStampedProduct(module.get(), stamped);
+    return unusable.failed() || !stamped.empty() ? Fail(Reason::ProductStampedAlready) : kSuccess;
+}
+
+// Writes the key resource, and the product resource when there is one, into
+// the program file; the update is thrown away on any failure, leaving the
+// file as it was.
+Failure WriteKeyResource(const std::wstring& program, const std::string& text, const std::string& product)
 {
     ScopedResourceUpdate update(BeginUpdateResourceW(program.c_str(), FALSE));
     if (update.get() == nullptr ||
         !UpdateResourceW(update.get(), RT_RCDATA, kPublicKeyResourceName, kPublicKeyResourceLanguage,
                          const_cast<char*>(text.data()), static_cast<DWORD>(text.size())) ||
+        (!product.empty() &&
+         !UpdateResourceW(update.get(), RT_RCDATA, kProductResourceName, kPublicKeyResourceLanguage,
+                          const_cast<char*>(product.data()), static_cast<DWORD>(product.size()))) ||
         !update.commit())
         return Fail(Reason::ResourceNotWritten, GetLastError());
     return kSuccess;
@@ -75,22 +96,18 @@ Failure WriteChecksum(const std::wstring& program)
     return kSuccess;
 }
 
-// Reads the resource back as Renewer will find it.
-Failure CheckKeyResource(const std::wstring& program, const std::string& text)
+// Reads the resources back as Renewer will find them.
+Failure CheckKeyResource(const std::wstring& program, const std::string& text, const std::string& product)
 {
-    // By its full path: given a bare name, LoadLibraryExW searches the
-    // tool's own folder first and may read another Renewer.exe.
-    wchar_t fullPath[MAX_PATH * 4];
-    const DWORD length = GetFullPathNameW(program.c_str(), MAX_PATH * 4, fullPath, nullptr);
-    if (length == 0 || length >= MAX_PATH * 4)
-        return Fail(Reason::ResourceNotReadBack, GetLastError());
-    ScopedModule module(LoadLibraryExW(fullPath, nullptr, LOAD_LIBRARY_AS_DATAFILE));
-    if (module.get() == nullptr)
-        return Fail(Reason::ResourceNotReadBack, GetLastError());
+    ScopedModule module;
+    const Failure failure = LoadProgramAsData(program, module);
+    if (failure.failed())
+        return failure;
     std::string found;
     if (!ReadKeyResource(module.get(), found))
         return Fail(Reason::ResourceMissing);
-    if (found != text)
+    std::string stampedProduct;
+    if (found != text || ReadStampedProduct(module.get(), stampedProduct).failed() || stampedProduct != product)
         return Fail(Reason::ResourceDiffers);
     return kSuccess;
 }
@@ -100,6 +117,13 @@ Failure CheckKeyResource(const std::wstring& program, const std::string& text)
 int RunStamp(const Invocation& invocation)
 {
     const std::wstring& program = invocation.arguments[0];
+    const auto productOption = invocation.options.find(L"--product");
+    const std::string product = productOption == invocation.options.end() ? std::string() : Utf8(productOption->second);
+    if (productOption != invocation.options.end() && !IsProductId(product)) {
+        PrintFailure(About("--product " + product, Fail(Reason::ProductOptionMalformed, kProductIdMost)));
+        PrintError("nothing was stamped");
+        return 1;
+    }
     std::string resource;
     size_t count = 0;
     for (size_t i = 1; i < invocation.arguments.size(); ++i) {
@@ -119,15 +143,19 @@ int RunStamp(const Invocation& invocation)
     }
     Failure failure = RefuseSignedProgram(program);
     if (!failure.failed())
-        failure = WriteKeyResource(program, resource);
+        failure = RefuseDroppingProduct(program, product);
+    if (!failure.failed())
+        failure = WriteKeyResource(program, resource, product);
     if (!failure.failed())
         failure = WriteChecksum(program);
     if (!failure.failed())
-        failure = CheckKeyResource(program, resource);
+        failure = CheckKeyResource(program, resource, product);
     if (failure.failed())
         return PrintFailure(About(program, failure));
-    PrintOut("stamped " + std::to_string(count) + (count == 1 ? " public key" : " public keys") + " into " +
-             Utf8(program) + "; from now on it accepts only records signed by " +
-             (count == 1 ? "its private key" : "one of their private keys") + "\n");
+    PrintOut("stamped " + std::to_string(count) + (count == 1 ? " public key" : " public keys") +
+             (product.empty() ? std::string() : " and the product " + product) + " into " + Utf8(program) +
+             "; from now on it accepts only records signed by " +
+             (count == 1 ? "its private key" : "one of their private keys") +
+             (product.empty() ? std::string() : " for " + product) + "\n");
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "download/progress_display.h"
 #include "record/record_address.h"
 #include "record/record_fetch.h"
+#include "record/release_expiry.h"
 #include "record/rollout.h"
 #include "record/signed_release_accept.h"
 #include "rollout_group.h"
@@ -116,8 +117,16 @@ Decision DecideOnUpdate(RecordAddress& recordAddress, VersionInfo& remote)
     }
     const std::string localVersion = ReadLocalVersion();
     const Failure failure = FetchAcceptedRecord(recordAddress, remote);
-    if (failure.failed())
+    if (failure.failed()) {
+        // A genuine record past its expiry hides newer releases, but must
+        // not keep the player from the launcher they have.
+        if (DecideRecordUse(failure, LauncherFilePresent()) == RecordUse::StartLauncherOnly) {
+            Diagnose(failure);
+            StartProgram(kLauncherCommand, Reason::LauncherStartFailed);
+            return {false, 0};
+        }
         return {false, ReportConfigurationFailure(failure)};
+    }
     const ReleaseChoice choice = ChooseReleaseForPlayer(localVersion, remote);
     if (choice.current && LauncherFilePresent()) {
         // A launcher that fails to start is the launcher's matter: not reported.

@@ -5,8 +5,8 @@ it is a script of its own so that the same packing runs on any build of the
 programs (the end-to-end tests stamp and sign a release they unpacked).
 
     release.py --programs DIR --version V --out DIR
-               [--public-key PUBLIC.pem]... [--sign CERT.pem KEY.pem | --sign-pkcs12 FILE.p12]
-               [--pass-file FILE] [--timestamp-url URL]
+               (--public-key PUBLIC.pem... [--product ID] | --unsigned)
+               [--sign CERT.pem KEY.pem | --sign-pkcs12 FILE.p12] [--pass-file FILE] [--timestamp-url URL]
 
 The order is the only one that works: stamp the public key(s) into
 Renewer.exe, then Authenticode-sign, then pack. Stamping rewrites the file,
@@ -56,12 +56,13 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def stamp(work, public_keys):
-    """Stamps the keys into Renewer.exe with the release's own publisher
-    tool, which reads the resource back to check it."""
+def stamp(work, public_keys, product):
+    """Stamps the keys (and the product) into Renewer.exe with the release's
+    own publisher tool, which reads the resources back to check them."""
     env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
     args = ["wine", os.path.join(work, "RenewerPublish.exe"), "stamp", windows_path(os.path.join(work, "Renewer.exe"))]
-    done = subprocess.run(args + [windows_path(k) for k in public_keys], cwd=work, env=env,
+    args += [windows_path(k) for k in public_keys] + (["--product", product] if product else [])
+    done = subprocess.run(args, cwd=work, env=env,
                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
     if done.returncode != 0:
         fail("stamping failed: " + done.stderr.decode("utf-8", "replace").strip())
@@ -122,8 +123,13 @@ def main():
     parser.add_argument("--programs", required=True, help="folder with Renewer.exe, Installer.exe, RenewerPublish.exe")
     parser.add_argument("--version", required=True)
     parser.add_argument("--out", required=True, help="folder for the zip and SHA256SUMS")
-    parser.add_argument("--public-key", action="append", default=[], metavar="PUBLIC.pem",
-                        help="stamp this public key into Renewer.exe (again for more keys)")
+    keys = parser.add_mutually_exclusive_group(required=True)
+    keys.add_argument("--public-key", action="append", default=[], metavar="PUBLIC.pem",
+                      help="stamp this public key into Renewer.exe (again for more keys)")
+    keys.add_argument("--unsigned", action="store_true",
+                      help="no key: the release's Renewer.exe accepts unsigned records, so anyone between a player "
+                      "and the server can make it run their program")
+    parser.add_argument("--product", metavar="ID", help="stamp this product id beside the key(s)")
     signing = parser.add_mutually_exclusive_group()
     signing.add_argument("--sign", nargs=2, metavar=("CERT.pem", "KEY.pem"),
                          help="Authenticode-sign with this certificate (chain) and its private key")
@@ -136,6 +142,8 @@ def main():
         fail("the version %r is not one a file name can carry" % args.version)
     if (args.pass_file or args.timestamp_url) and not (args.sign or args.sign_pkcs12):
         fail("--pass-file and --timestamp-url go with --sign or --sign-pkcs12")
+    if args.product and not args.public_key:
+        fail("--product goes with --public-key")
     for path in args.public_key + list(args.sign or []) + [p for p in (args.sign_pkcs12, args.pass_file) if p]:
         if not os.path.isfile(path):
             fail("%s does not exist" % path)
@@ -150,7 +158,7 @@ def main():
                 fail("%s is missing: build the programs first" % source)
             shutil.copyfile(source, os.path.join(work, name))
         if args.public_key:
-            stamp(work, [os.path.abspath(k) for k in args.public_key])
+            stamp(work, [os.path.abspath(k) for k in args.public_key], args.product)
         if args.sign or args.sign_pkcs12:
             sign(work, args, epoch)
         name = "renewer-%s.zip" % args.version

@@ -4,6 +4,8 @@
 # in a fresh build folder, and writes dist/renewer-VERSION.zip and
 # dist/SHA256SUMS. Options (see tools/release.py):
 #   --public-key PUBLIC.pem          stamp the key into game/Renewer.exe (repeat for more keys)
+#   --product ID                     stamp the product beside the key
+#   --unsigned                       no key: a Renewer.exe that runs whatever record it is served
 #   --sign CERT.pem KEY.pem          Authenticode-sign all three programs after stamping
 #   --sign-pkcs12 FILE.p12 [--pass-file FILE]
 #   --timestamp-url URL              RFC 3161 time stamp for the signatures (off by default)
@@ -11,9 +13,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+keyed=no
+unsigned=no
 for argument in "$@"; do
-  case "$argument" in -h|--help) exec python3 tools/release.py --help ;; esac
+  case "$argument" in
+    -h|--help) exec python3 tools/release.py --help ;;
+    --public-key) keyed=yes ;;
+    --unsigned) unsigned=yes ;;
+  esac
 done
+# Before anything is installed or built: an unsigned Renewer.exe runs
+# whatever anyone on a player's path names, so it is never made by accident.
+if [ "$keyed" = no ] && [ "$unsigned" = no ]; then
+  echo "release: no --public-key given: the release's Renewer.exe would accept unsigned records, and anyone" \
+       "between a player and your server could make it run their program. Make a key pair" \
+       "(RenewerPublish keygen) and give --public-key PUBLIC.pem, or --unsigned for a release without a key" >&2
+  exit 1
+fi
 
 tools/install-deps.sh
 

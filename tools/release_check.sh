@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the release is reproducible: builds it with tools/release.sh
+# --unsigned (no key is at hand here, and the release cases stamp their own)
 # from two clean clones of HEAD, in different folders, one after the other
 # and with another time zone and umask, and compares the zips byte for byte;
 # then checks the zip's listing. Leaves the first clone's dist/ in
@@ -17,9 +18,9 @@ for clone in "${clones[@]}"; do
   git -C "$clone" checkout -q --detach "$commit"
 done
 echo "release check: building $commit in ${clones[0]}"
-"${clones[0]}/tools/release.sh" >/dev/null
+"${clones[0]}/tools/release.sh" --unsigned >/dev/null
 echo "release check: building $commit in ${clones[1]}"
-(umask 077 && TZ=Asia/Shanghai "${clones[1]}/tools/release.sh" >/dev/null)
+(umask 077 && TZ=Asia/Shanghai "${clones[1]}/tools/release.sh" --unsigned >/dev/null)
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "${clones[0]}/build/release-i686/CMakeCache.txt")
 zip_a="${clones[0]}/dist/renewer-$version.zip"

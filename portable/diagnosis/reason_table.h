@@ -117,6 +117,8 @@
       "a = the PEM block that is not a P-256 public key (0: none at all), b = NTSTATUS",                               \
       "{a=0?the RENEWER_PUBLIC_KEY resource holds no PEM public key|PEM block {a} of the RENEWER_PUBLIC_KEY resource " \
       "is not a usable P-256 public key{b=0?| (CNG refused it: {b:hex})}}")                                            \
+    X(ProductUnusable, "product-unusable", Signature, "a = the most characters a product id has",                      \
+      "the RENEWER_PRODUCT resource is not a product id of 1 to {a} characters of A-Z a-z 0-9 . _ -")                  \
     X(CryptoFailed, "crypto-failed", Signature, "a = NTSTATUS of the CNG call", "a CNG call failed with {a:hex}")      \
     X(SignedKeyMissing, "signed-key-missing", Signature, "a = which key, a SignedKey value",                           \
       "the record has no usable {a:key}, which a signed release must name")                                            \
@@ -128,8 +130,16 @@
     X(SequenceMalformed, "sequence-malformed", Signature, "",                                                          \
       "remoteLatestLauncherSequence is not a number from 1 to 9223372036854775807 written without sign or leading "    \
       "zeros")                                                                                                         \
+    X(ProductMalformed, "product-malformed", Signature, "",                                                            \
+      "remoteLatestLauncherProduct is not a product id of 1 to 64 characters of A-Z a-z 0-9 . _ -")                    \
     X(SignatureInvalid, "signature-invalid", Signature, "a = how many keys were tried",                                \
       "the signature does not verify under {a=1?the public key|any of the {a} public keys}")                           \
+    X(RecordForAnotherProduct, "record-for-another-product", Signature, "",                                            \
+      "the record is signed for another product than the one expected (the one Renewer.exe is stamped with, or "       \
+      "verify's --product)")                                                                                           \
+    X(RecordProductMissing, "record-product-missing", Signature, "",                                                   \
+      "the record names no remoteLatestLauncherProduct, but one is expected (Renewer.exe is stamped with one, or "      \
+      "verify was given --product)")                                                                                   \
     X(RecordExpired, "record-expired", Signature, "a = the expiry, b = the clock, both as YYYYMMDDhhmmss",             \
       "the record expired at {a:utc}; the clock reads {b:utc} UTC")                                                    \
     /* The release sequence this game has accepted, kept in releaseSequence.txt. */                                    \
@@ -211,6 +221,8 @@
       "the expiry must be a UTC time written YYYY-MM-DDTHH:MM:SSZ, such as 2027-01-31T23:59:59Z")                      \
     X(SequenceTooLarge, "sequence-too-large", Publisher, "a = the largest sequence",                                   \
       "the sequence must be at most {a}")                                                                              \
+    X(ProductOptionMalformed, "product-option-malformed", Publisher, "a = the most characters a product id has",       \
+      "the product must be 1 to {a} characters of A-Z a-z 0-9 . _ -, such as kestrova or kestrova-beta")               \
     /* Making and publishing a record: its sequence, the package's place and names. */                                 \
     X(SequenceOptionMalformed, "sequence-option-malformed", Publisher, "a = the largest sequence",                     \
       "the sequence must be a whole number from 1 to {a}, written without sign or leading zeros")                      \
@@ -219,6 +231,10 @@
       "the record would not read back as written: a value holds another key's name followed by \"=\"")                 \
     X(PublishedSequenceUnreadable, "published-sequence-unreadable", Publisher, "",                                     \
       "the published record holds no readable remoteLatestLauncherSequence; give the next one with --sequence")        \
+    X(PublishedRecordUnverified, "published-record-unverified", Publisher,                                             \
+      "a = the reason it does not verify for, b = the clock's seconds since 1970",                                     \
+      "the published record does not verify under the signing key ({a:reason}), so its sequence cannot be trusted: "   \
+      "find out who wrote it, then give the next sequence with --sequence (the clock's seconds since 1970 are {b})")   \
     X(PublishedSequenceHighest, "published-sequence-highest", Publisher, "a = the published sequence",                 \
       "the published record's sequence is {a}, the highest there is")                                                  \
     X(SequenceNotAbove, "sequence-not-above", Publisher, "a = the published sequence",                                 \
@@ -259,18 +275,25 @@
       "published release, which becomes the fallback")                                                                 \
     X(RolloutInProgress, "rollout-in-progress", Publisher, "a = the published rollout's percentage",                   \
       "the published record rolls its release out to {a} % of the players; complete the rollout (rollout WWW-DIR "     \
-      "100) or halt it (rollout WWW-DIR 0) before another starts")                                                     \
+      "100) or halt it (rollout WWW-DIR 0) before another release is published")                                       \
     X(PublishedReleaseUnreadable, "published-release-unreadable", Publisher, "",                                       \
       "the published record does not read as a release with its size and SHA-256 (and, in a rollout, its "             \
       "fallback's)")                                                                                                   \
+    X(PublishedReleaseUnverified, "published-release-unverified", Publisher, "a = the reason it does not verify for",  \
+      "the published record does not verify under the signing key ({a:reason}), so no release it names is carried "    \
+      "into a rollout: find out who wrote it, and publish the release it should name again without --rollout")         \
     X(SigningKeyNeeded, "signing-key-needed", Publisher, "",                                                           \
       "the published record is signed: give --private-key, or every Renewer with a key would refuse the new one")      \
     /* The publisher's keys. */                                                                                        \
     X(KeyPairMismatch, "key-pair-mismatch", Publisher, "", "its public key does not belong to its private key")        \
     X(PrivateKeyNotPem, "private-key-not-pem", Publisher, "", "it is not a PEM file holding one private key")          \
     X(PrivateKeyEncrypted, "private-key-encrypted", Publisher, "",                                                     \
-      "the key is encrypted; the tool reads unencrypted keys only: openssl pkcs8 -in KEY.pem -out PLAIN.pem writes "   \
-      "one (keep it as safe as the original)")                                                                         \
+      "the key is encrypted; name the file that holds its password with --pass-file")                                  \
+    X(PrivateKeyCipherUnsupported, "private-key-cipher-unsupported", Publisher, "",                                    \
+      "the key is encrypted other than with PBKDF2 and AES-256-CBC; encrypt it anew: openssl pkcs8 -topk8 -v2 "        \
+      "aes-256-cbc -in KEY.pem -out NEW.pem")                                                                          \
+    X(PrivateKeyPasswordWrong, "private-key-password-wrong", Publisher, "",                                            \
+      "the password in the --pass-file does not decrypt the key")                                                      \
     X(PrivateKeyOldForm, "private-key-old-form", Publisher, "",                                                        \
       "the key is in OpenSSL's older EC form; convert it: openssl pkcs8 -topk8 -nocrypt -in KEY.pem -out NEW.pem")     \
     X(PrivateKeyIsPublic, "private-key-is-public", Publisher, "",                                                      \
@@ -292,6 +315,9 @@
     X(ProgramSigned, "program-signed", Publisher, "",                                                                  \
       "it is Authenticode-signed already; stamp the unsigned build, then sign it")                                     \
     X(NotAProgram, "not-a-program", Publisher, "", "it is not a Windows program")                                      \
+    X(ProductStampedAlready, "product-stamped-already", Publisher, "",                                                 \
+      "it is stamped with a product, which a stamp without --product would leave in place: give --product again (a "  \
+      "new one replaces it), or stamp a fresh build")                                                                  \
     X(ResourceNotWritten, "resource-not-written", Publisher, "a = Win32 error",                                        \
       "the key resource cannot be written into it (error {a})")                                                        \
     X(ChecksumNotWritten, "checksum-not-written", Publisher, "a = Win32 error",                                        \

@@ -1,5 +1,6 @@
 #include "keys/p256_keys.h"
 
+#include "keys/der_reader.h"
 #include "keys/pem.h"
 
 #include <cstring>
@@ -38,39 +39,6 @@ const unsigned char kCurveOid[] = {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x0
 const unsigned char kPointHead[] = {0x03, 0x42, 0x00, 0x04};
 
 constexpr char kPublicKeyLabel[] = "PUBLIC KEY";
-
-// Reads DER elements one after another from a bounded span.
-struct DerReader {
-    const unsigned char* at;
-    size_t left;
-};
-
-// Takes the next element if its tag is `tag`; `value` and `length` span its
-// contents.
-bool TakeElement(DerReader& reader, unsigned char tag, const unsigned char*& value, size_t& length)
-{
-    if (reader.left < 2 || reader.at[0] != tag)
-        return false;
-    size_t head = 2;
-    length = reader.at[1];
-    if (length == 0x81 || length == 0x82) {
-        const size_t lengthBytes = length - 0x80;
-        if (reader.left < 2 + lengthBytes)
-            return false;
-        length = 0;
-        for (size_t i = 0; i < lengthBytes; ++i)
-            length = length << 8 | reader.at[2 + i];
-        head += lengthBytes;
-    } else if (length >= 0x80) {
-        return false;
-    }
-    if (length > reader.left - head)
-        return false;
-    value = reader.at + head;
-    reader.at += head + length;
-    reader.left -= head + length;
-    return true;
-}
 
 // Copies `length` bytes into `der` at `at`, which moves past them.
 void Put(std::vector<unsigned char>& der, size_t& at, const unsigned char* bytes, size_t length)

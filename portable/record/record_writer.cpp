@@ -3,6 +3,7 @@
 #include "keys/der_signature.h"
 #include "text/hex.h"
 #include "record/package_url.h"
+#include "record/release_product.h"
 #include "text/utc_time.h"
 
 #include <cstring>
@@ -14,6 +15,7 @@
        remoteLatestLauncherSha256=<64 lower-case hex digits>
        remoteLatestLauncherExpires=<YYYY-MM-DDTHH:MM:SSZ>    when given
        remoteLatestLauncherSequence=<decimal>                when given
+       remoteLatestLauncherProduct=<product id>              when given
        remoteLatestLauncherRollout=<0 to 100>                when given
        remoteFallbackLauncherVersion=<version>               these four when the rollout
        remoteFallbackLauncherUrl=<path, or absolute URL>     names a fallback
@@ -52,6 +54,13 @@ Failure CheckValue(const std::string& value, size_t most, const ValueReasons& re
     return kSuccess;
 }
 
+bool ProductReadsBack(const ReleaseFields& fields, const ReleaseSignature& signature)
+{
+    if (signature.productNamed != !fields.product.empty())
+        return false;
+    return !signature.productNamed || (!signature.productMalformed && fields.product == signature.product);
+}
+
 // A release's version and path, the latest's or the fallback's.
 Failure CheckReleaseValues(const std::string& version, const std::string& url)
 {
@@ -87,6 +96,8 @@ Failure CheckRecordFields(const ReleaseFields& fields)
         return Fail(Reason::ExpiryUnwritable);
     if (fields.sequence > kMaxReleaseSequence)
         return Fail(Reason::SequenceTooLarge, kMaxReleaseSequence);
+    if (!fields.product.empty() && !IsProductId(fields.product))
+        return Fail(Reason::ProductOptionMalformed, kProductIdMost);
     return kSuccess;
 }
 
@@ -129,6 +140,8 @@ std::string WriteRecordText(const ReleaseFields& fields)
         record += "remoteLatestLauncherExpires=" + fields.expires + "\n";
     if (fields.sequence != 0)
         record += "remoteLatestLauncherSequence=" + std::to_string(fields.sequence) + "\n";
+    if (!fields.product.empty())
+        record += "remoteLatestLauncherProduct=" + fields.product + "\n";
     const RolloutFields& rollout = fields.rollout;
     if (rollout.named) {
         record += "remoteLatestLauncherRollout=" + std::to_string(rollout.percent) + "\n";
@@ -181,7 +194,7 @@ bool RecordReadsBack(const std::string& record, const ReleaseFields& fields, Ver
     if (signature.sequenceNamed != (fields.sequence != 0) ||
         (signature.sequenceNamed && (signature.sequenceMalformed || signature.sequence != fields.sequence)))
         return false;
-    if (!RolloutReadsBack(info.rollout, fields.rollout))
+    if (!ProductReadsBack(fields, signature) || !RolloutReadsBack(info.rollout, fields.rollout))
         return false;
     if (signature.signatureNamed != !fields.signature.empty())
         return false;

@@ -27,6 +27,7 @@ struct ReleaseFields {
     unsigned char sha256[kSha256Size];
     std::string expires;    // empty: none
     uint64_t sequence = 0;  // 0: none
+    std::string product;    // empty: none
     std::string signature;  // the base64 value; empty: unsigned
     RolloutFields rollout;
 };

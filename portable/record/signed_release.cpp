@@ -10,6 +10,7 @@
        remoteLatestLauncherSha256=<SHA-256 in 64 lower-case hex digits>
        remoteLatestLauncherExpires=<the expiry, as the record writes it>   only when the record has one
        remoteLatestLauncherSequence=<the sequence in decimal>              only when the record has one
+       remoteLatestLauncherProduct=<the product id>                        only when the record has one
        remoteLatestLauncherRollout=<the percentage in decimal>             only when the record has one
        remoteFallbackLauncherVersion=<the fallback's version>              these four only with the rollout,
        remoteFallbackLauncherUrl=<the fallback's URL>                      each when the record has its key
@@ -22,12 +23,20 @@
    record may have had, so a build pipeline can write the statement from its
    own values. The first line names the format, so a signature made for
    something else cannot pass as one. The optional lines come last, so a
-   statement without them is the one signed before they existed. The
+   statement without them is the one signed before they existed; lines added
+   later go after these, each only when its key is in the record. The
    rollout's lines bind the share and the release the others get to the
    rest, so neither can be widened, halted or swapped by anyone but the
    signer. */
 
 namespace {
+
+// The product binds the release to one game or channel of the publisher's.
+void AddProductLine(const ReleaseSignature& signature, std::string& statement)
+{
+    if (signature.productNamed)
+        statement += std::string("remoteLatestLauncherProduct=") + signature.product + "\n";
+}
 
 void AppendRolloutLines(const RolloutInfo& rollout, std::string& statement)
 {
@@ -58,6 +67,7 @@ std::string ReleaseStatement(const VersionInfo& info)
         statement += std::string("remoteLatestLauncherExpires=") + info.signature.expires + "\n";
     if (info.signature.sequenceNamed)
         statement += "remoteLatestLauncherSequence=" + std::to_string(info.signature.sequence) + "\n";
+    AddProductLine(info.signature, statement);
     AppendRolloutLines(info.rollout, statement);
     return statement;
 }
@@ -83,6 +93,8 @@ Failure JudgeSignedRecordShape(const VersionInfo& info)
         return Fail(Reason::ExpiryMalformed);
     if (signature.sequenceNamed && signature.sequenceMalformed)
         return Fail(Reason::SequenceMalformed);
+    if (signature.productNamed && signature.productMalformed)
+        return Fail(Reason::ProductMalformed);
     // The players outside the stage get the fallback: a signed release
     // vouches for its package as for the latest's.
     const RolloutInfo& rollout = info.rollout;
@@ -120,4 +132,14 @@ SequenceDecision JudgeReleaseSequence(const KeptSequence& kept, const ReleaseSig
     if (signature.sequence < kept.sequence)
         return {SequenceVerdict::Refuse, Fail(Reason::RecordRolledBack, signature.sequence, kept.sequence)};
     return {SequenceVerdict::Accept, kSuccess};
+}
+
+Failure NextReleaseSequence(uint64_t published, uint64_t nowSeconds, uint64_t& next)
+{
+    if (published >= kMaxReleaseSequence)
+        return Fail(Reason::PublishedSequenceHighest, published);
+    next = published + 1;
+    if (nowSeconds > next)
+        next = nowSeconds < kMaxReleaseSequence ? nowSeconds : kMaxReleaseSequence;
+    return kSuccess;
 }

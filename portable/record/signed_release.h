@@ -12,8 +12,8 @@ std::string ReleaseStatement(const VersionInfo& info);
 
 // Whether the record holds everything a signed release must: the version,
 // the path, the package's size and SHA-256 and the signature, all usable, an
-// expiry, if any, in its one form, and below a whole rollout the fallback's
-// size and SHA-256.
+// expiry, a sequence and a product, if any, each in its one form, and below
+// a whole rollout the fallback's size and SHA-256.
 Failure JudgeSignedRecordShape(const VersionInfo& info);
 
 // A record that names an expiry is good only before it.
@@ -38,3 +38,10 @@ struct SequenceDecision {
 // record without a sequence once one is kept. An equal sequence passes; a
 // higher one, or any on a new install (trust on first use), is to be kept.
 SequenceDecision JudgeReleaseSequence(const KeptSequence& kept, const ReleaseSignature& signature);
+
+// The sequence a new record gets when none is given: above the published
+// one (`published`, 0: none), and at least the clock's seconds since 1970, so
+// that a fresh web root, a second signing machine or a restored backup still
+// numbers above every record published before; two records in one second
+// still step by one. PublishedSequenceHighest when nothing is above.
+Failure NextReleaseSequence(uint64_t published, uint64_t nowSeconds, uint64_t& next);

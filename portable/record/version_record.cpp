@@ -1,6 +1,7 @@
 #include "record/version_record.h"
 
 #include "record/package_url.h"
+#include "record/release_product.h"
 #include "text/ascii.h"
 #include "text/decimal.h"
 
@@ -14,6 +15,7 @@
        remoteLatestLauncherSignature=<base64 of a DER ECDSA signature>  optional
        remoteLatestLauncherExpires=<YYYY-MM-DDTHH:MM:SSZ>     optional
        remoteLatestLauncherSequence=<1 to 2^63 - 1, no sign, no leading zeros>  optional
+       remoteLatestLauncherProduct=<1 to 64 of A-Z a-z 0-9 . _ ->  optional
        remoteLatestLauncherRollout=<0 to 100, no sign, no leading zeros>        optional
        remoteFallbackLauncherVersion=<value>                  up to 19 characters
        remoteFallbackLauncherUrl=<value>                      up to 199 characters
@@ -26,11 +28,11 @@
    latestVersion and remoteLatestLauncherUrl are looked for in the first
    kVersionRecordExamined (4096) bytes, up to the first NUL among them; a
    value too long for its field makes the record unusable, and so does a
-   latestVersion holding a control byte. The package, signature, expiry and
-   sequence keys are looked for in the whole record, NULs included, so notes
-   above them cannot switch the checks off; they fail closed: once the key is
-   in the text, a value that is missing or malformed marks it malformed
-   instead of being ignored.
+   latestVersion holding a control byte. The package, signature, expiry,
+   sequence and product keys are looked for in the whole record, NULs
+   included, so notes above them cannot switch the checks off; they fail
+   closed: once the key is in the text, a value that is missing or malformed
+   marks it malformed instead of being ignored.
    The rollout key, too, counts anywhere in the record: a rollout that notes
    pushed out of sight would give the latest release to every player. Only
    with it are the fallback keys read, each by the rule of the latest
@@ -92,6 +94,18 @@ void ReadStrictKey(const char* text, size_t length, const char* key, bool& named
     if (FindRecordValue(text, length, key, value, sizeof value, valueLength) != KeyLookup::Found ||
         !parse(value, valueLength))
         malformed = true;
+}
+
+// remoteLatestLauncherProduct, which binds a signed release to one game.
+void ReadProductKey(const char* text, size_t length, ReleaseSignature& signature)
+{
+    ReadStrictKey(text, length, "remoteLatestLauncherProduct", signature.productNamed, signature.productMalformed,
+                  [&signature](const char* value, size_t valueLength) {
+                      if (!IsProductId(value, valueLength))
+                          return false;
+                      std::memcpy(signature.product, value, valueLength + 1);
+                      return true;
+                  });
 }
 
 Failure RolloutFailure(RolloutKey key, RolloutFault fault)
@@ -266,5 +280,6 @@ Failure ParseVersionRecord(const char* data, size_t length, VersionInfo& info)
                   signature.sequenceMalformed, [&signature](const char* value, size_t valueLength) {
                       return ParseReleaseSequence(value, valueLength, signature.sequence);
                   });
+    ReadProductKey(data, length, signature);
     return ParseRolloutKeys(data, length, examined, info.rollout);
 }

@@ -26,6 +26,9 @@ struct PackageCheck {
     bool malformed;
 };
 
+// The most characters a product id has (record/release_product.h).
+constexpr size_t kProductIdMost = 64;
+
 // What the record says of its own signature. Like the package keys, a key
 // that is there with a value that cannot be read is `malformed`. Only a
 // Renewer.exe that carries public keys looks at these.
@@ -40,6 +43,10 @@ struct ReleaseSignature {
     bool sequenceNamed;
     bool sequenceMalformed;
     uint64_t sequence;  // 1 to 2^63 - 1 when named and well-formed
+    // The product the release is for, when named and well-formed.
+    bool productNamed;
+    bool productMalformed;
+    char product[kProductIdMost + 1];
 };
 
 // The release a staged rollout gives the players outside its stage, read by

@@ -2,6 +2,8 @@
 
 #include "text/decimal.h"
 
+#include <cstdio>
+
 /* A UTC time, written exactly
        YYYY-MM-DDTHH:MM:SSZ          2027-01-31T23:59:59Z
    20 characters: a four-digit year, then month, day, hour, minute and second
@@ -67,4 +69,39 @@ uint64_t EpochSeconds(const UtcTime& time)
         days += DaysInMonth(time.year, month);
     days += time.day - 1;
     return ((days * 24 + time.hour) * 60 + time.minute) * 60 + time.second;
+}
+
+UtcTime UtcTimeFromEpochSeconds(uint64_t seconds)
+{
+    const UtcTime last = {9999, 12, 31, 23, 59, 59};
+    if (seconds >= EpochSeconds(last))
+        return last;
+    UtcTime time;
+    uint64_t days = seconds / 86400;
+    const uint64_t inDay = seconds % 86400;
+    time.year = 1970;
+    for (uint64_t inYear = 365; days >= inYear; inYear = IsLeapYear(time.year) ? 366 : 365) {
+        days -= inYear;
+        ++time.year;
+    }
+    time.month = 1;
+    while (days >= DaysInMonth(time.year, time.month)) {
+        days -= DaysInMonth(time.year, time.month);
+        ++time.month;
+    }
+    time.day = static_cast<uint32_t>(days) + 1;
+    time.hour = static_cast<uint32_t>(inDay / 3600);
+    time.minute = static_cast<uint32_t>(inDay / 60 % 60);
+    time.second = static_cast<uint32_t>(inDay % 60);
+    return time;
+}
+
+std::string WriteUtcTime(const UtcTime& time)
+{
+    char text[kUtcTimeTextLength + 1];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02uZ", static_cast<unsigned>(time.year % 10000),
+                  static_cast<unsigned>(time.month % 100), static_cast<unsigned>(time.day % 100),
+                  static_cast<unsigned>(time.hour % 100), static_cast<unsigned>(time.minute % 100),
+                  static_cast<unsigned>(time.second % 100));
+    return std::string(text, kUtcTimeTextLength);
 }

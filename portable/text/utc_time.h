@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // A moment in UTC, to the second.
 struct UtcTime {
@@ -26,6 +27,13 @@ uint32_t DaysInMonth(uint32_t year, uint32_t month);
 
 // Seconds from 1970-01-01T00:00:00Z to `time`; 0 for anything earlier.
 uint64_t EpochSeconds(const UtcTime& time);
+
+// The moment `seconds` after 1970-01-01T00:00:00Z; the end of year 9999 at
+// most, the last moment the written form can hold.
+UtcTime UtcTimeFromEpochSeconds(uint64_t seconds);
+
+// The time written as above, kUtcTimeTextLength characters.
+std::string WriteUtcTime(const UtcTime& time);
 
 // The time as the decimal number YYYYMMDDhhmmss, for a diagnosis.
 uint64_t PackUtcTime(const UtcTime& time);

@@ -38,7 +38,11 @@ Failure AcceptSignedRelease(const VersionInfo& remote)
     std::string keys;
     if (!ReadKeyResource(nullptr, keys))
         return kSuccess;
-    const Failure failure = CheckSignedRelease(keys.data(), keys.size(), remote, CurrentUtcTime());
+    std::string product;
+    Failure failure = ReadStampedProduct(nullptr, product);
+    if (!failure.failed())
+        failure = CheckSignedRelease(keys.data(), keys.size(), product, remote, CurrentUtcTime());
+    // An expired record is not acted on, and its sequence is not kept.
     if (failure.failed())
         return failure;
     return HoldReleaseSequence(remote.signature);

@@ -59,12 +59,18 @@ def resources(data):
     return found
 
 
-def key_resource(data):
-    """The RENEWER_PUBLIC_KEY resource's bytes, or None."""
-    for (kind, name, _), value in resources(data).items():
-        if kind == RT_RCDATA and name == "RENEWER_PUBLIC_KEY":
+def key_resource(data, name="RENEWER_PUBLIC_KEY"):
+    """The RENEWER_PUBLIC_KEY resource's bytes (or another RT_RCDATA resource's), or None."""
+    for (kind, found, _), value in resources(data).items():
+        if kind == RT_RCDATA and found == name:
             return value
     return None
+
+
+def product_resource(program):
+    """The RENEWER_PRODUCT resource's bytes of the program file, or None."""
+    with open(program, "rb") as f:
+        return key_resource(f.read(), "RENEWER_PRODUCT")
 
 
 def _align(n):

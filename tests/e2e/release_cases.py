@@ -11,7 +11,7 @@ import zipfile
 
 from game import Game
 from harness import need_program
-from pe_resources import key_resource, version_info
+from pe_resources import key_resource, product_resource, version_info
 from renewer_cases import PACKAGE_PATH, RECORD, VERSION_PATH, case, expect, expect_equal
 from scripted_server import ScriptedServer, ok
 from signing_cases import (FUTURE, drop_key, expect_refused, openssl, openssl_keys, openssl_signed_record, publisher,
@@ -145,8 +145,8 @@ def update_cycle(ctx, name, game_dir, record, what):
     expect_equal(len(server.requests), 3, what + ": requests")
 
 
-def signed_record_for(keys):
-    return lambda package: openssl_signed_record(keys, package=package, expires=FUTURE)
+def signed_record_for(keys, product=None):
+    return lambda package: openssl_signed_record(keys, package=package, expires=FUTURE, product=product)
 
 
 def expect_refuses_unsigned(ctx, name, renewer, keys, what):
@@ -173,16 +173,18 @@ def release_updates_a_game(ctx):
 def release_stamped_with_a_public_key(ctx):
     folder, programs = released(ctx, "release-stamped")
     keys = openssl_keys(folder, "publisher")
-    first, first_zip = repack(ctx, programs, os.path.join(folder, "out1"), "--public-key", keys.public)
-    _, second_zip = repack(ctx, programs, os.path.join(folder, "out2"), "--public-key", keys.public)
+    stamping = ("--public-key", keys.public, "--product", "kestrova")
+    first, first_zip = repack(ctx, programs, os.path.join(folder, "out1"), *stamping)
+    _, second_zip = repack(ctx, programs, os.path.join(folder, "out2"), *stamping)
     expect(first_zip == second_zip, "two releases stamped with the same key differ")
     renewer = os.path.join(first, "game", "Renewer.exe")
     expect_equal(key_resource(open(renewer, "rb").read()), open(keys.public, "rb").read(), "stamped key")
+    expect_equal(product_resource(renewer), b"kestrova", "stamped product")
     for rel in ZIP_LAYOUT[3:]:
         expect_equal(open(os.path.join(first, *rel.split("/")), "rb").read(),
                      open(os.path.join(folder, *rel.split("/")), "rb").read(), rel + " changed by stamping")
     expect_refuses_unsigned(ctx, "release-stamped-unsigned", renewer, keys, "stamped release, unsigned record")
-    update_cycle(ctx, "release-stamped-game", os.path.join(first, "game"), signed_record_for(keys),
+    update_cycle(ctx, "release-stamped-game", os.path.join(first, "game"), signed_record_for(keys, "kestrova"),
                  "stamped release, signed record")
 
 
@@ -238,7 +240,8 @@ def release_authenticode_signed(ctx):
     url = "http://127.0.0.1:%d/" % unreachable.getsockname()[1]
     unreachable.close()
     out = os.path.join(folder, "timestamped")
-    code, output = run_release_py(ctx, programs, out, "--sign", cert, key, "--timestamp-url", url)
+    code, output = run_release_py(ctx, programs, out, "--public-key", keys.public, "--sign", cert, key,
+                                  "--timestamp-url", url)
     expect(code == 1 and "could not sign Renewer.exe" in output and "timestamping failed" in output,
            "release.py with an unreachable time-stamp server: %d %s" % (code, output))
     expect_equal(sorted(os.listdir(out)), [], "files left by the failed release")

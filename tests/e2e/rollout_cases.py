@@ -255,14 +255,15 @@ def rollout_signed(ctx):
         expect_folder_unchanged(game, what)
 
     # The tool's signed rollout record verifies with OpenSSL over the
-    # statement with the rollout's lines, and not without them.
+    # statement with the rollout's lines after the product's, and not
+    # without them.
     folder = ctx.fresh_dir("rollout-openssl")
     tool_made = tool_keys(ctx, folder, "tool")
     with open(os.path.join(folder, "setup.exe"), "wb") as f:
         f.write(LATEST)
     out = tool(ctx, ["record", "--version", "1.0.5", "--url", LATEST_PATH, "--package", "setup.exe",
                      "--private-key", win(tool_made.private), "--expires", FUTURE, "--sequence", "4",
-                     "--rollout", "10", "--fallback-version", "1.0.4", "--fallback-url", FALLBACK_PATH,
+                     "--product", "kestrova", "--rollout", "10", "--fallback-version", "1.0.4", "--fallback-url", FALLBACK_PATH,
                      "--fallback-size", str(len(FALLBACK)), "--fallback-sha256", sha(FALLBACK).upper()],
                folder, "record --rollout")
     fields = record_fields(out)
@@ -270,7 +271,7 @@ def rollout_signed(ctx):
                   fields["remoteFallbackLauncherSha256"]), ("10", "1.0.4", sha(FALLBACK)), "record --rollout")
     with open(os.path.join(folder, "signature.der"), "wb") as f:
         f.write(base64.b64decode(fields["remoteLatestLauncherSignature"]))
-    signed = statement("1.0.5", LATEST_PATH, len(LATEST), sha(LATEST), FUTURE, "4")
+    signed = statement("1.0.5", LATEST_PATH, len(LATEST), sha(LATEST), FUTURE, "4", "kestrova")
     lines = ("\n".join(rollout_lines("10")) + "\n").encode()
     for variant, text, verdict in (("with the rollout's lines", signed + lines, 0), ("without them", signed, 1)):
         with open(os.path.join(folder, "statement.txt"), "wb") as f:
@@ -340,7 +341,14 @@ def run_again(game, server):
 def rollout_of(record):
     fields = record_fields(record)
     return tuple(fields.get(k) for k in ("latestVersion", "remoteLatestLauncherRollout",
-                                         "remoteFallbackLauncherVersion", "remoteLatestLauncherSequence"))
+                                         "remoteFallbackLauncherVersion"))
+
+
+def expect_sequence_rose(folder, before, what):
+    """Every record the folder publishes is numbered above the one before."""
+    sequence = int(record_fields(folder.record())["remoteLatestLauncherSequence"])
+    expect(sequence > before, "%s: sequence %d after %d" % (what, sequence, before))
+    return sequence
 
 
 @case
@@ -350,7 +358,8 @@ def rollout_published_then_completed(ctx):
     out = folder.publish("1.0.5", LATEST, "--rollout", "10")
     expect(b"published 1.0.5 to 10 % of the players (the others get 1.0.4)" in out, "publish --rollout: %r" % out)
     record = folder.record()
-    expect_equal(rollout_of(record), ("1.0.5", "10", "1.0.4", "2"), "record after publish --rollout")
+    expect_equal(rollout_of(record), ("1.0.5", "10", "1.0.4"), "record after publish --rollout")
+    sequence = int(record_fields(record)["remoteLatestLauncherSequence"])
     expect_equal(record_fields(record)["remoteFallbackLauncherUrl"], FALLBACK_PATH, "fallback's path")
     # The replaced release's package stays where its record named it.
     expect_equal(open(os.path.join(folder.www, "launcher", "1.0.4", "setup.exe"), "rb").read(), FALLBACK,
@@ -374,7 +383,8 @@ def rollout_published_then_completed(ctx):
     # Completed: everyone gets 1.0.5, and the fallback stays for a halt.
     out = folder.run(["rollout", win(folder.www), "100"], "rollout www 100")
     expect(b"rolled 1.0.5 out to 100 % of the players" in out, "rollout www 100: %r" % out)
-    expect_equal(rollout_of(folder.record()), ("1.0.5", "100", "1.0.4", "3"), "record after rollout www 100")
+    expect_equal(rollout_of(folder.record()), ("1.0.5", "100", "1.0.4"), "record after rollout www 100")
+    expect_sequence_rose(folder, sequence, "rollout www 100")
     server = folder.server()
     expect_updated(outside, server, run_again(outside, server), b"1.0.5", "outside at 100", package_path=LATEST_PATH)
     server = folder.server()
@@ -399,6 +409,11 @@ def rollout_publisher_halts_and_refuses(ctx):
          ["publish", win(folder.www), "--version", "1.0.6", "--package", "setup.exe", "--rollout", "20",
           "--private-key", win(folder.keys.private)], "rollout-in-progress: the published record rolls its release "
                                                       "out to 10 %"),
+        # A schedule still re-signing the release before it: refused, not
+        # taking the players inside the stage back.
+        ("another version while one is in progress, without --rollout",
+         ["publish", win(folder.www), "--version", "1.0.4", "--package", "setup.exe", "--private-key",
+          win(folder.keys.private)], "rollout-in-progress"),
         ("a halt left unsigned", ["rollout", win(folder.www), "0"], "signing-key-needed"),
         ("a percentage of 101", ["rollout", win(folder.www), "101", "--private-key", win(folder.keys.private)],
          "rollout-option-malformed"),
@@ -413,7 +428,8 @@ def rollout_publisher_halts_and_refuses(ctx):
 
     # Halted: a player who has 1.0.5 keeps it; one who has not gets 1.0.4.
     folder.run(["rollout", win(folder.www), "0"], "rollout www 0")
-    expect_equal(rollout_of(folder.record()), ("1.0.5", "0", "1.0.4", "3"), "record after the halt")
+    expect_equal(rollout_of(folder.record()), ("1.0.5", "0", "1.0.4"), "record after the halt")
+    sequence = expect_sequence_rose(folder, int(record_fields(in_progress)["remoteLatestLauncherSequence"]), "halt")
     for what, installed, outcome in (("halted, on 1.0.5", b"1.0.5", "current"), ("halted, on 1.0.3", b"1.0.3",
                                                                                    "fallback")):
         game = Game(ctx, "rollout-halted", port=None, version=installed)
@@ -426,14 +442,17 @@ def rollout_publisher_halts_and_refuses(ctx):
     # The fix, rolled out over a halted release: the halted one is dropped,
     # the release players outside the stage have stays their fallback.
     folder.publish("1.0.6", LATEST + b"fixed", "--rollout", "20")
-    expect_equal(rollout_of(folder.record()), ("1.0.6", "20", "1.0.4", "4"), "record after the fix")
+    expect_equal(rollout_of(folder.record()), ("1.0.6", "20", "1.0.4"), "record after the fix")
+    sequence = expect_sequence_rose(folder, sequence, "the fix")
     # Published again without --rollout (to renew its expiry): the stage stays.
     folder.publish("1.0.6", LATEST + b"fixed")
-    expect_equal(rollout_of(folder.record()), ("1.0.6", "20", "1.0.4", "5"), "record published again")
+    expect_equal(rollout_of(folder.record()), ("1.0.6", "20", "1.0.4"), "record published again")
+    sequence = expect_sequence_rose(folder, sequence, "published again")
     folder.run(["rollout", win(folder.www), "100"], "rollout www 100")
     # The next rollout falls back to the completed release.
     folder.publish("1.0.7", LATEST + b"next", "--rollout", "5")
-    expect_equal(rollout_of(folder.record()), ("1.0.7", "5", "1.0.6", "7"), "record of the next rollout")
+    expect_equal(rollout_of(folder.record()), ("1.0.7", "5", "1.0.6"), "record of the next rollout")
+    expect_sequence_rose(folder, sequence, "the next rollout")
 
     # A fallback whose package left the folder is no fallback.
     os.remove(os.path.join(folder.www, "launcher", "1.0.6", "setup.exe"))
@@ -443,6 +462,20 @@ def rollout_publisher_halts_and_refuses(ctx):
     expect((code, "the package of 1.0.6" in err and "file-unreadable" in err) == (1, True),
            "rollout with the fallback's package gone: %s" % err)
     expect_equal(folder.record(), before, "rollout with the fallback's package gone: record")
+
+    # A record someone else wrote into the web root (its fallback swapped for
+    # theirs) is never signed on, --sequence or not.
+    forged = replace_value(before, "remoteFallbackLauncherUrl", "/evil/setup.exe")
+    with open(folder.record_path, "wb") as f:
+        f.write(forged)
+    for what, args in (("rollout over a forged record", ["rollout", win(folder.www), "50"]),
+                       ("publish --rollout over a forged record",
+                        ["publish", win(folder.www), "--version", "1.0.8", "--package", "setup.exe", "--rollout",
+                         "10", "--sequence", "9000000000000"])):
+        code, _, err = publisher(ctx, args + ["--private-key", win(folder.keys.private)], folder.root)
+        expect((code, "published-release-unverified" in err and "(signature-invalid)" in err) == (1, True),
+               "%s: %s" % (what, err))
+        expect_equal(folder.record(), forged, what + ": record")
 
     # record's rollout options, refused for what is wrong with each.
     record = ["record", "--version", "1.0.5", "--url", LATEST_PATH, "--package", "setup.exe"]

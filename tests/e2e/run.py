@@ -30,6 +30,7 @@ import release_cases
 import scanner_cases  # noqa: F401
 import sequence_cases  # noqa: F401
 import signing_cases  # noqa: F401
+import trust_cases  # noqa: F401
 from game import Context
 from harness import SkipCase
 from renewer_cases import CASES

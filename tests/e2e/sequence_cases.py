@@ -7,6 +7,7 @@ import os
 import shlex
 import shutil
 import subprocess
+import time
 
 from game import Game
 from harness import need_program
@@ -14,8 +15,8 @@ from hardening_cases import ReadOnlyView
 from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal,
                            expect_nothing_lost, expect_updated)
 from scripted_server import ScriptedServer, ok
-from signing_cases import (FUTURE, SIGNING_PAGE, expect_refused, openssl_keys, openssl_signed_record, publisher,
-                           record_fields, stamp, statement, tool, tool_keys, win)
+from signing_cases import (FUTURE, SIGNING_PAGE, expect_refused, openssl, openssl_keys, openssl_signed_record,
+                           publisher, record_fields, stamp, statement, tool, tool_keys, win)
 
 KEPT = "Bin/releaseSequence.txt"
 
@@ -142,10 +143,18 @@ def documented_cron_command(folder):
 
 @case
 def sequence_replayed_release_refused(ctx):
-    # Laid out as the signing page's crontab line expects.
+    # Laid out as the signing page's crontab line expects: the key encrypted
+    # at rest (by OpenSSL), its password in a file beside it.
     folder = ctx.fresh_dir("seq-replay")
     os.makedirs(os.path.join(folder, "keys"))
     keys = tool_keys(ctx, os.path.join(folder, "keys"), "renewer")
+    plain = keys.private + ".plain"
+    os.rename(keys.private, plain)
+    with open(os.path.join(folder, "keys", "password.txt"), "w") as f:
+        f.write("cron's own password\n")
+    openssl(["pkcs8", "-topk8", "-v2", "aes-256-cbc", "-in", plain, "-passout", "file:password.txt", "-out",
+             keys.private], os.path.join(folder, "keys"))
+    os.remove(plain)
     shutil.copyfile(ctx.program("RenewerPublish.exe"), os.path.join(folder, "RenewerPublish.exe"))
     www = os.path.join(folder, "www")
     record_path = os.path.join(www, "remoteLauncherVersion.config")
@@ -154,8 +163,10 @@ def sequence_replayed_release_refused(ctx):
     records = {}
     with open(path, "wb") as f:
         f.write(packages["1.0.4"])
+    before = int(time.time())
     tool(ctx, ["publish", win(www), "--version", "1.0.4", "--package", win(path), "--private-key",
-               win(keys.private), "--expires", FUTURE], folder, "publish 1.0.4")
+               win(keys.private), "--pass-file", win(os.path.join(folder, "keys", "password.txt")), "--expires",
+               FUTURE], folder, "publish 1.0.4")
     records["1.0.4"] = open(record_path, "rb").read()
     # 1.0.5 by the signing page's re-signing line, as cron would run it.
     with open(path, "wb") as f:
@@ -167,29 +178,37 @@ def sequence_replayed_release_refused(ctx):
     expires = datetime.datetime.strptime(record_fields(records["1.0.5"])["remoteLatestLauncherExpires"],
                                          "%Y-%m-%dT%H:%M:%SZ")
     left = expires - datetime.datetime.utcnow()
-    expect(datetime.timedelta(days=13) < left <= datetime.timedelta(days=14),
-           "documented cron line: expiry %s" % expires)
-    # publish numbers the releases, and refuses a number that is not above.
-    expect_equal([record_fields(records[v])["remoteLatestLauncherSequence"] for v in packages], ["1", "2"],
-                 "published sequences")
+    expect(datetime.timedelta(days=29) < left <= datetime.timedelta(days=30),
+           "documented cron line: expiry %s (the default)" % expires)
+    # publish numbers the releases from the clock, each above the one before,
+    # and refuses a number that is not above.
+    sequences = [int(record_fields(records[v])["remoteLatestLauncherSequence"]) for v in packages]
+    expect(before <= sequences[0] < sequences[1] <= int(time.time()) + 1, "published sequences %r" % sequences)
+    second = str(sequences[1])
     code, _, err = publisher(ctx, ["publish", win(www), "--version", "1.0.6", "--package", win(path),
-                                   "--private-key", win(keys.private), "--sequence", "2"], folder)
+                                   "--private-key", win(keys.private), "--pass-file",
+                                   win(os.path.join(folder, "keys", "password.txt")), "--sequence", second], folder)
     expect_equal(code, 1, "publish with a sequence not above: exit code")
-    expect("not above the published record's 2" in err, "publish with a sequence not above: " + err)
+    expect("not above the published record's " + second in err, "publish with a sequence not above: " + err)
     expect_equal(open(record_path, "rb").read(), records["1.0.5"], "record after a refused publish")
     out = tool(ctx, ["record", "--version", "1.0.5", "--url", "/setup.exe", "--package", "setup.exe",
                      "--sequence", "9223372036854775807"], folder, "record --sequence")
     expect_equal(record_fields(out)["remoteLatestLauncherSequence"], "9223372036854775807", "record --sequence")
 
-    # The statement with the sequence line verifies with OpenSSL; without it, not.
     fields = record_fields(records["1.0.5"])
     signature = os.path.join(folder, "signature.der")
     with open(signature, "wb") as f:
         f.write(base64.b64decode(fields["remoteLatestLauncherSignature"]))
     signed = statement("1.0.5", fields["remoteLatestLauncherUrl"], len(packages["1.0.5"]),
-                       fields["remoteLatestLauncherSha256"], fields["remoteLatestLauncherExpires"], "2")
-    for variant, text, verdict in (("with the sequence", signed, 0),
-                                   ("without it", signed[:signed.index(b"remoteLatestLauncherSequence")], 1)):
+                       fields["remoteLatestLauncherSha256"], fields["remoteLatestLauncherExpires"], second,
+                       fields["remoteLatestLauncherProduct"])
+    # The statement with the sequence and the product lines verifies with
+    # OpenSSL; without either, not.
+    product_line = signed.index(b"remoteLatestLauncherProduct")
+    for variant, text, verdict in (("with the sequence and the product", signed, 0),
+                                   ("without the product", signed[:product_line], 1),
+                                   ("without the sequence", signed[:signed.index(b"remoteLatestLauncherSequence")] +
+                                    signed[product_line:], 1)):
         with open(os.path.join(folder, "statement.txt"), "wb") as f:
             f.write(text)
         done = subprocess.run([need_program("openssl"), "dgst", "-sha256", "-verify", keys.public, "-signature",
@@ -207,10 +226,10 @@ def sequence_replayed_release_refused(ctx):
         result = game.run()
     expect_updated(game, server, result, b"1.0.5", "update to 1.0.5", package_path=new_path,
                    package=packages["1.0.5"])
-    expect_equal(game.read(KEPT), b"2", "kept after the update")
+    expect_equal(game.read(KEPT), second.encode(), "kept after the update")
     # (verify shows the number; it also gives the Installer stand-in time to end.)
     out = tool(ctx, ["verify", "--public-key", win(keys.public), win(record_path)], folder, "verify")
-    expect(b"sequence 2" in out, "verify: %r" % out)
+    expect(b"sequence " + second.encode() in out, "verify: %r" % out)
 
     # The 1.0.4 record and package served again, genuine and unexpired: refused.
     old_path = "/launcher/1.0.4/setup.exe"
@@ -221,4 +240,4 @@ def sequence_replayed_release_refused(ctx):
     expect_refused(game, server, result, "replayed 1.0.4", "sequence", "record-rolled-back")
     expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.5", "replayed 1.0.4: version file")
     expect_equal(game.read("tempKestrova2013New.exe"), packages["1.0.5"], "replayed 1.0.4: package file")
-    expect_equal(game.read(KEPT), b"2", "replayed 1.0.4: kept sequence")
+    expect_equal(game.read(KEPT), second.encode(), "replayed 1.0.4: kept sequence")

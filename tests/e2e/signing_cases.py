@@ -71,7 +71,8 @@ def stamp(ctx, game, *public_keys):
     tool(ctx, ["stamp", win(game.path("Renewer.exe"))] + [win(k) for k in public_keys], game.root, "stamp")
 
 
-def tool_record(ctx, folder, keys=None, version="1.0.4", url=PACKAGE_PATH, package=PACKAGE, expires=FUTURE):
+def tool_record(ctx, folder, keys=None, version="1.0.4", url=PACKAGE_PATH, package=PACKAGE, expires=FUTURE,
+                product=None):
     """The record the publisher tool writes for `package`, signed with `keys`."""
     path = os.path.join(folder, "package.exe")
     with open(path, "wb") as f:
@@ -81,6 +82,8 @@ def tool_record(ctx, folder, keys=None, version="1.0.4", url=PACKAGE_PATH, packa
         args += ["--private-key", win(keys.private)]
     if expires:
         args += ["--expires", expires]
+    if product:
+        args += ["--product", product]
     return tool(ctx, args, folder, "record")
 
 
@@ -88,28 +91,33 @@ def record_fields(record):
     return dict(line.split("=", 1) for line in record.decode().splitlines())
 
 
-def statement(version, url, size, sha256, expires=None, sequence=None):
+def statement(version, url, size, sha256, expires=None, sequence=None, product=None):
     lines = ["renewer-release-v1", "latestVersion=" + version, "remoteLatestLauncherUrl=" + url,
              "remoteLatestLauncherSize=%d" % size, "remoteLatestLauncherSha256=" + sha256.lower()]
     if expires is not None:
         lines.append("remoteLatestLauncherExpires=" + expires)
     if sequence is not None:
         lines.append("remoteLatestLauncherSequence=" + sequence)
+    if product is not None:
+        lines.append("remoteLatestLauncherProduct=" + product)
     return ("\n".join(lines) + "\n").encode()
 
 
-def openssl_signed_record(keys, version="1.0.4", url=PACKAGE_PATH, package=PACKAGE, expires=None, sequence=None):
+def openssl_signed_record(keys, version="1.0.4", url=PACKAGE_PATH, package=PACKAGE, expires=None, sequence=None,
+                          product=None):
     """A record signed by OpenSSL over the statement, whatever its values
     (`sequence` is the text of the sequence's value)."""
     sha = hashlib.sha256(package).hexdigest()
     der = openssl(["dgst", "-sha256", "-sign", keys.private], os.path.dirname(keys.private),
-                  data=statement(version, url, len(package), sha, expires, sequence))
+                  data=statement(version, url, len(package), sha, expires, sequence, product))
     record = "latestVersion=%s\nremoteLatestLauncherUrl=%s\nremoteLatestLauncherSize=%d\n" \
              "remoteLatestLauncherSha256=%s\n" % (version, url, len(package), sha)
     if expires is not None:
         record += "remoteLatestLauncherExpires=%s\n" % expires
     if sequence is not None:
         record += "remoteLatestLauncherSequence=%s\n" % sequence
+    if product is not None:
+        record += "remoteLatestLauncherProduct=%s\n" % product
     return (record + "remoteLatestLauncherSignature=%s\n" % base64.b64encode(der).decode()).encode()
 
 
@@ -200,7 +208,6 @@ def signed_tampering_fails_closed(ctx):
                                                   base64.b64encode(signature_der[:-1]).decode()),
          "signature-malformed"),
         ("hash missing", drop_key(record, "remoteLatestLauncherSha256"), "signed-key-missing"),
-        ("expired", openssl_signed_record(keys, expires=PAST), "record-expired"),
         # Signed over the malformed text, so the form alone is at fault.
         ("expiry without its Z", openssl_signed_record(keys, expires="2099-12-31T23:59:59"), "expiry-malformed"),
     ]

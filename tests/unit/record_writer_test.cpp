@@ -24,6 +24,7 @@ TEST(RecordWriter, WritesOneKeyALineAndReadsBackTheSame)
     ReleaseFields fields = Fields();
     fields.expires = "2027-01-31T23:59:59Z";
     fields.sequence = 9223372036854775807u;
+    fields.product = "kestrova-beta";
     fields.signature = "MAYCAQECAQI=";
     EXPECT_FALSE(CheckRecordFields(fields).failed());
     const std::string record = WriteRecordText(fields);
@@ -34,6 +35,7 @@ TEST(RecordWriter, WritesOneKeyALineAndReadsBackTheSame)
               "remoteLatestLauncherSha256=a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf\n"
               "remoteLatestLauncherExpires=2027-01-31T23:59:59Z\n"
               "remoteLatestLauncherSequence=9223372036854775807\n"
+              "remoteLatestLauncherProduct=kestrova-beta\n"
               "remoteLatestLauncherSignature=MAYCAQECAQI=\n");
     VersionInfo info;
     EXPECT_TRUE(RecordReadsBack(record, fields, info));
@@ -42,12 +44,21 @@ TEST(RecordWriter, WritesOneKeyALineAndReadsBackTheSame)
     // A sequence the record does not carry as meant is caught.
     fields.sequence = 7;
     EXPECT_FALSE(RecordReadsBack(record, fields, info));
+    fields.sequence = 9223372036854775807u;
+    // Nor is a product other than meant.
+    fields.product = "kestrova";
+    EXPECT_FALSE(RecordReadsBack(record, fields, info));
+    fields.product = "kestrova beta";
+    EXPECT_EQ(CheckRecordFields(fields).reason, Reason::ProductOptionMalformed);
+    fields.product.clear();
+    EXPECT_FALSE(RecordReadsBack(record, fields, info));
     fields.sequence = 9223372036854775808u;
     EXPECT_EQ(CheckRecordFields(fields).reason, Reason::SequenceTooLarge);
 
-    // Without expiry, sequence and signature, none of their keys appears.
+    // Without expiry, sequence, product and signature, none of their keys appears.
     EXPECT_EQ(WriteRecordText(Fields()).find("Expires"), std::string::npos);
     EXPECT_EQ(WriteRecordText(Fields()).find("Sequence"), std::string::npos);
+    EXPECT_EQ(WriteRecordText(Fields()).find("Product"), std::string::npos);
     EXPECT_TRUE(RecordReadsBack(WriteRecordText(Fields()), Fields(), info));
 }
 

@@ -203,7 +203,7 @@ const std::string kFallbackHash = "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b
 
 }  // namespace
 
-TEST(SignedRelease, RolloutLinesFollowTheSequenceInTheirOrder)
+TEST(SignedRelease, RolloutLinesFollowTheProductInTheirOrder)
 {
     // Written in another order, with the fallback's size padded and its hash
     // in upper case: the statement holds the parsed values in their one form.
@@ -212,9 +212,11 @@ TEST(SignedRelease, RolloutLinesFollowTheSequenceInTheirOrder)
                                 "remoteFallbackLauncherUrl=/launcher/1.0.3/setup.exe\n"
                                 "remoteFallbackLauncherVersion=1.0.3\n"
                                 "remoteLatestLauncherRollout=10\n";
-    const std::string statement = ReleaseStatement(Parse(rollout + kSignedRecord + "remoteLatestLauncherSequence=12\n"));
+    const std::string statement = ReleaseStatement(
+        Parse(rollout + kSignedRecord + "remoteLatestLauncherSequence=12\nremoteLatestLauncherProduct=kestrova\n"));
     EXPECT_EQ(statement.substr(statement.find("remoteLatestLauncherSequence")),
               "remoteLatestLauncherSequence=12\n"
+              "remoteLatestLauncherProduct=kestrova\n"
               "remoteLatestLauncherRollout=10\n"
               "remoteFallbackLauncherVersion=1.0.3\n"
               "remoteFallbackLauncherUrl=/launcher/1.0.3/setup.exe\n"
