@@ -54,3 +54,19 @@ Failure LockFolderForInstaller(ScopedHandle& held)
 {
     return TakeFolderLock(FolderObject::InstallerLock, Reason::InstallerRunning, held);
 }
+
+void AwaitRenewersLeaving(DWORD ms)
+{
+    std::wstring name;
+    if (!GameFolderObjectName(FolderObject::RenewerLock, name))
+        return;
+    // Opened, never created: when it does not exist, no Renewer holds it.
+    const ScopedHandle mutex(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str()));
+    if (!mutex.valid())
+        return;
+    // Taken for a moment only, and given back at once: a Renewer starting
+    // just then stands aside as it would for any other Renewer.
+    const DWORD waited = WaitForSingleObject(mutex.get(), ms);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+        ReleaseMutex(mutex.get());
+}

@@ -17,3 +17,8 @@ Failure LockFolderForRenewer(ScopedHandle& held);
 // Installer: takes Installer's mutex of the folder into `held`. Fails with
 // InstallerRunning when another Installer holds it.
 Failure LockFolderForInstaller(ScopedHandle& held);
+
+// Installer: returns once no Renewer holds the folder, or after `ms`. The
+// Renewer that started Installer holds its mutex until it exits, which is
+// after everything it writes.
+void AwaitRenewersLeaving(DWORD ms);

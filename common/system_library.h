@@ -9,6 +9,14 @@
 // nullptr on failure, with GetLastError set.
 HMODULE LoadSystemLibrary(const wchar_t* name);
 
+// Makes the system folder the only place this process looks for a DLL named
+// without a path, its own folder included: a system DLL loaded by full path
+// still loads its own dependencies by name, and without this Windows would
+// look for those in the game folder first. Every program calls it first
+// thing, before any library is loaded. Does nothing on a Windows without
+// SetDefaultDllDirectories (Vista, and 7 without its 2011 loader update).
+void LimitDllSearchToSystemFolder();
+
 // The function `name` of `module` as the type it is known to have; nullptr
 // when the module or the function is missing. GetProcAddress gives a generic
 // function pointer: the cast through void (*)() tells the compiler the type

@@ -2,15 +2,18 @@
 
 #include "ansi_to_wide.h"
 #include "diagnosis.h"
+#include "file_hash.h"
 #include "folder_lock.h"
 #include "game_paths.h"
 #include "held_file.h"
 #include "input_idle.h"
 #include "last_error.h"
 #include "installer_handover.h"
+#include "package/installer_arguments.h"
 #include "phase_mark.h"
 #include "start_decision.h"
 #include "system_library.h"
+#include "version_file.h"
 #include "win32_holders.h"
 
 #include <windows.h>
@@ -43,20 +46,55 @@ Failure StartElevated(const std::wstring& commandLine, ScopedHandle& process)
     return kSuccess;
 }
 
-// The package must be there and readable; nothing is read from it.
-Failure CheckPackagePresent()
+// What Renewer handed over on the command line (see installer_arguments.h).
+ArgumentsFound ReadArguments(InstallerArguments& arguments)
 {
-    ScopedHandle package;
+    // One unit past the most Installer reads is enough to tell a line too long.
+    std::string line;
+    for (const wchar_t* unit = GetCommandLineW(); *unit != L'\0' && line.size() <= kMostInstallerCommandLine; ++unit)
+        line.push_back(*unit < 0x80 ? static_cast<char>(*unit) : '\x80');
+    return ParseInstallerCommandLine(line.data(), line.size(), arguments);
+}
+
+// Opens the package for reading, sharing reading only: while the handle is
+// open nobody can write, replace, rename or delete it, and it can still be
+// started, since starting a program opens its file for execution and reading
+// and shares reading (the image is mapped with read sharing).
+Failure OpenHeldPackage(ScopedHandle& package)
+{
     return RunWhileHeld(kPackagePath, [&package] {
-        package.reset(CreateFileA(kPackagePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        package.reset(CreateFileA(kPackagePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         return package.valid() ? kSuccess : FailedStartFailure(false, GetLastError());
     });
 }
 
-// Starts the package; on success `process` holds its process handle and
-// `thread` its first thread's, when the start gave one.
-Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
+// The held package against what Renewer checked: its size, and its SHA-256
+// when Renewer had one, read through the held handle.
+Failure CheckHeldPackage(HANDLE package, const InstallerArguments& arguments)
+{
+    if (!arguments.sizeGiven && !arguments.sha256Given)
+        return kSuccess;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(package, &size))
+        return LastErrorFailure(Reason::HashUnavailable);
+    const uint64_t length = static_cast<uint64_t>(size.QuadPart);
+    unsigned char digest[kSha256Size] = {};
+    if (arguments.sha256Given && (!arguments.sizeGiven || length == arguments.size)) {
+        FileHash hash(Reason::HashUnavailable);
+        Failure failure = hash.start(package);
+        if (!failure.failed())
+            failure = hash.hashUpTo(length);
+        if (!failure.failed())
+            failure = hash.finish(digest);
+        if (failure.failed())
+            return failure;
+    }
+    return JudgeHeldPackage(arguments, length, digest);
+}
+
+// Starts the package; on success `process` holds its process handle.
+Failure StartPackage(ScopedHandle& process)
 {
     // CreateProcessW may write into its command line, so it needs a buffer of
     // its own. The path alone is the command line: the package gets no
@@ -76,12 +114,44 @@ Failure StartPackage(ScopedHandle& process, ScopedHandle& thread)
     });
     if (!failure.failed()) {
         process.reset(started.hProcess);
-        thread.reset(started.hThread);
+        const ScopedHandle thread(started.hThread);
         return kSuccess;
     }
     if (DecideAfterFailedStart(static_cast<unsigned long>(failure.a)) != FailedStartAction::StartElevated)
         return failure;
     return StartElevated(commandLine, process);
+}
+
+// Holds the package so that it cannot change, checks it against what Renewer
+// handed over and starts it. The hold ends only once the package's process
+// has started (through the consent prompt too): what runs is what was checked.
+Failure StartCheckedPackage(const InstallerArguments& arguments, ScopedHandle& process)
+{
+    ScopedHandle package;
+    Failure failure = OpenHeldPackage(package);
+    if (!failure.failed())
+        failure = CheckHeldPackage(package.get(), arguments);
+    if (!failure.failed())
+        failure = StartPackage(process);
+    return failure;
+}
+
+// The package did not run: the version Renewer recorded for it must not
+// stay, or the next start would find the launcher current and never fetch
+// the update again. Installer started without a previous version (by hand,
+// or by an older Renewer) has nothing to put back.
+void PutPreviousVersionBack(const InstallerArguments& arguments)
+{
+    if (!arguments.previousVersionGiven)
+        return;
+    // Renewer records the new version after starting Installer, and a package
+    // that fails at once brings Installer here before that write: written
+    // now, the previous version would be overwritten again. Renewer exits
+    // only after its write, holding its mutex of the folder until then.
+    AwaitRenewersLeaving(kRenewerLeavesMs);
+    const Failure failure = WriteVersionFile(arguments.previousVersion);
+    if (failure.failed())
+        WriteDiagnosis(Fail(Reason::VersionNotRestored, failure.a));
 }
 
 }  // namespace
@@ -103,20 +173,26 @@ int RunPackage()
     MarkPhase("announced");
     DeclareInputIdle();
 
-    failure = CheckPackagePresent();
+    InstallerArguments arguments;
+    if (ReadArguments(arguments) == ArgumentsFound::Malformed) {
+        WriteDiagnosis(Fail(Reason::InstallerArgumentsMalformed));
+        return 1;
+    }
     ScopedHandle process;
-    ScopedHandle thread;
-    if (!failure.failed())
-        failure = StartPackage(process, thread);
+    failure = StartCheckedPackage(arguments, process);
     if (failure.failed()) {
         WriteDiagnosis(failure);
+        PutPreviousVersionBack(arguments);
         return 1;
     }
     // Only the package's own process is waited for; what it starts in its
-    // turn may outlive it.
+    // turn may outlive it. Whatever its exit code, it ran: the new version
+    // stays recorded, and the code is for the publisher's support to read.
     WaitForSingleObject(process.get(), INFINITE);
+    DWORD exitCode = 0;
+    if (GetExitCodeProcess(process.get(), &exitCode) && exitCode != 0)
+        WriteDiagnosis(Fail(Reason::PackageExitCode, exitCode));
     process.reset();
-    thread.reset();
     // A scanner that opens the package as its process ends would otherwise
     // leave it behind.
     DeleteHeldFile(kPackagePath);

@@ -7,6 +7,7 @@
 #include "program_entry.h"
 #include "program_name.h"
 #include "renewer_version.h"
+#include "system_library.h"
 #include "tool_io.h"
 
 #include <cstdint>
@@ -92,5 +93,6 @@ int Run(int argc, wchar_t** argv)
 
 int wmain(int argc, wchar_t** argv)
 {
+    LimitDllSearchToSystemFolder();
     return RunProgram([argc, argv] { return Run(argc, argv); }, [] { PrintError("out of memory"); });
 }

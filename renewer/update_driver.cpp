@@ -8,6 +8,7 @@
 #include "last_error.h"
 #include "launcher_probe.h"
 #include "console/messages.h"
+#include "package/installer_arguments.h"
 #include "download/package_download.h"
 #include "download/package_transport.h"
 #include "record/package_url.h"
@@ -106,16 +107,17 @@ struct Decision {
 };
 
 // The launcher, the record, and whether the launcher is current: a current
-// one is started and the run ends there. When a rollout gives this player
-// the fallback release, `remote` is left offering it in the latest's places.
-Decision DecideOnUpdate(RecordAddress& recordAddress, VersionInfo& remote)
+// one is started and the run ends there. `localVersion` is the version
+// installed now. When a rollout gives this player the fallback release,
+// `remote` is left offering it in the latest's places.
+Decision DecideOnUpdate(RecordAddress& recordAddress, VersionInfo& remote, std::string& localVersion)
 {
     if (IsLauncherRunning()) {
         Diagnose(Fail(Reason::LauncherRunning));
         OpenConsole();
         return {false, FailWithMessage(kLauncherBusyMessage)};
     }
-    const std::string localVersion = ReadLocalVersion();
+    localVersion = ReadLocalVersion();
     const Failure failure = FetchAcceptedRecord(recordAddress, remote);
     if (failure.failed()) {
         // A genuine record past its expiry hides newer releases, but must
@@ -150,8 +152,10 @@ Failure LocateRecordsPackage(const RecordAddress& recordAddress, const VersionIn
 }
 
 // Fetches the package from where the record says, checks it and gives it the
-// package's name; the progress line follows the scratch file.
-Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, const PackageLocation& location)
+// package's name; the progress line follows the scratch file. `storedSize`
+// is the size of the package it checked.
+Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, const PackageLocation& location,
+                     uint64_t& storedSize)
 {
     ConsoleWrite(kVerifyingMessage);
     ConsoleWrite(kBuildingMessage);
@@ -161,21 +165,40 @@ Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, con
     if (!failure.failed())
         failure = DownloadPackage(
             remote.package, fetch, [&progress](uint64_t received, uint64_t total) { progress.show(received, total); },
-            [&progress]() { progress.finish(); });
+            [&progress]() { progress.finish(); }, storedSize);
     if (failure.failed())
         progress.interrupt();
     return failure;
 }
 
+// Installer's command line: the version to put back should the package not
+// run, and what the package was checked to be, for Installer to check again
+// under a handle that keeps it from changing.
+std::string InstallerCommandLine(const VersionInfo& remote, const std::string& localVersion, uint64_t storedSize)
+{
+    InstallerArguments arguments;
+    arguments.previousVersionGiven = true;
+    arguments.previousVersion = localVersion;
+    // The size the record names, when it names one: the package has just
+    // been checked to have it.
+    arguments.sizeGiven = true;
+    arguments.size = storedSize;
+    arguments.sha256Given = remote.package.sha256Named;
+    if (arguments.sha256Given)
+        std::memcpy(arguments.sha256, remote.package.sha256, kSha256Size);
+    return kInstallerCommand + FormatInstallerArguments(arguments);
+}
+
 // Starts Installer with the package in place, records the new version and
 // waits until Installer holds the game folder.
-int HandOverToInstaller(const VersionInfo& remote)
+int HandOverToInstaller(const VersionInfo& remote, const std::string& localVersion, uint64_t storedSize)
 {
     // Made before the start, so that Installer's signal cannot come too early.
     const ScopedHandle handover(PrepareInstallerHandover());
     // Recording the version for an update that never ran would make every
     // later run start the old launcher as current.
-    Failure failure = StartProgram(kInstallerCommand, Reason::InstallerStartFailed);
+    const std::string installerCommand = InstallerCommandLine(remote, localVersion, storedSize);
+    Failure failure = StartProgram(installerCommand.c_str(), Reason::InstallerStartFailed);
     MarkPhase("installer started");
     if (failure.failed()) {
         Diagnose(failure);
@@ -186,7 +209,12 @@ int HandOverToInstaller(const VersionInfo& remote)
     // the next run fetch it again, which is safe, but the player must know.
     // Recorded, and the console closed, while Installer is starting: the
     // player waits for its start either way, and for these only when they
-    // come after it.
+    // come after it. Installer puts the previous version back when the
+    // package does not run, and it does so only once this Renewer has exited
+    // (it waits for Renewer's mutex of the folder, held until then), so this
+    // write can never come after that one and undo it. Recorded before the
+    // start instead, a Renewer killed in between would leave the new version
+    // recorded with nothing to install it.
     failure = WriteLocalVersion(remote.latestVersion);
     MarkPhase("version written");
     if (failure.failed()) {
@@ -204,18 +232,19 @@ int HandOverToInstaller(const VersionInfo& remote)
 
 // The update itself, on the console: the package fetched and checked, then
 // Installer's turn.
-int UpdateAndHandOver(const RecordAddress& recordAddress, const VersionInfo& remote)
+int UpdateAndHandOver(const RecordAddress& recordAddress, const VersionInfo& remote, const std::string& localVersion)
 {
     OpenConsole();
     PackageLocation location;
+    uint64_t storedSize = 0;
     Failure failure = LocateRecordsPackage(recordAddress, remote, location);
     if (!failure.failed())
-        failure = FetchPackage(recordAddress.server, remote, location);
+        failure = FetchPackage(recordAddress.server, remote, location, storedSize);
     if (failure.failed()) {
         Diagnose(failure);
         return FailWithMessage(kUpdateFailedMessage);
     }
-    return HandOverToInstaller(remote);
+    return HandOverToInstaller(remote, localVersion, storedSize);
 }
 
 }  // namespace
@@ -237,8 +266,9 @@ int RunUpdate()
     RecordAddress recordAddress;
     VersionInfo remote;
     ClearVersionInfo(remote);
-    const Decision decision = DecideOnUpdate(recordAddress, remote);
+    std::string localVersion;
+    const Decision decision = DecideOnUpdate(recordAddress, remote, localVersion);
     if (!decision.updateDue)
         return decision.exitCode;
-    return UpdateAndHandOver(recordAddress, remote);
+    return UpdateAndHandOver(recordAddress, remote, localVersion);
 }

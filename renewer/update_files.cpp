@@ -4,6 +4,7 @@
 #include "held_file.h"
 #include "small_file.h"
 #include "text/text_mode.h"
+#include "version_file.h"
 
 #include <windows.h>
 
@@ -26,8 +27,7 @@ Failure ReadRecordAddress(RecordAddress& address)
 
 Failure WriteLocalVersion(const std::string& version)
 {
-    const std::string text = EncodeTextMode(version);
-    if (RunWhileHeld(kLocalVersionPath, [&text] { return WriteSmallFile(kLocalVersionPath, text); }).failed())
+    if (WriteVersionFile(version).failed())
         return Fail(Reason::VersionWriteFailed);
     return kSuccess;
 }
@@ -37,26 +37,22 @@ Failure WriteLocalVersion(const std::string& version)
 
 Failure ReadKeptSequence(KeptSequence& kept)
 {
-    kept = KeptSequence{false, 0};
+    // Read as every other held file is: a scanner's or a backup tool's hold
+    // is waited out before the file counts as unreadable.
     std::string text;
-    const Failure unread = ReadSmallFile(kReleaseSequencePath, text);
-    if (unread.failed()) {
-        const bool absent = unread.reason == Reason::FileUnreadable &&
-                            (unread.a == ERROR_FILE_NOT_FOUND || unread.a == ERROR_PATH_NOT_FOUND);
-        if (absent)
-            return kSuccess;
-        return Fail(Reason::KeptSequenceUnusable);
-    }
-    uint64_t sequence = 0;
-    if (!ParseReleaseSequence(text.data(), text.size(), sequence))
-        return Fail(Reason::KeptSequenceUnusable);
-    kept = KeptSequence{true, sequence};
-    return kSuccess;
+    Failure read;
+    RunWhileHeld(kReleaseSequencePath, [&text, &read] {
+        read = ReadSmallFile(kReleaseSequencePath, text);
+        return read.reason == Reason::FileUnreadable ? read : kSuccess;  // only a Win32 error may be a hold
+    });
+    return JudgeKeptSequence(read, text, kept);
 }
 
 Failure KeepSequence(uint64_t sequence)
 {
-    const Failure failure = ReplaceSmallFile(kReleaseSequencePath, std::to_string(sequence));
+    const std::string text = std::to_string(sequence);
+    const Failure failure =
+        RunWhileHeld(kReleaseSequencePath, [&text] { return ReplaceSmallFile(kReleaseSequencePath, text); });
     if (failure.failed())
         return Fail(Reason::SequenceKeepFailed, failure.a);
     return kSuccess;

@@ -17,11 +17,12 @@ Failure ReadRecordAddress(RecordAddress& address);
 Failure WriteLocalVersion(const std::string& version);
 
 // The highest release sequence this game has accepted; absent on a new
-// install. A file that does not read as a sequence counts as absent, and the
-// failure (KeptSequenceUnusable) says so.
+// install. A hold on the file is waited out; a file that still cannot be
+// read is KeptSequenceUnreadable, and one that does not read as a sequence
+// counts as absent (KeptSequenceUnusable says so): see JudgeKeptSequence.
 Failure ReadKeptSequence(KeptSequence& kept);
 
-// Keeps `sequence` as the highest accepted. Written through a scratch file
-// and a rename: a crash must never leave a part of it, whose digits could
-// read as a lower sequence.
+// Keeps `sequence` as the highest accepted, waiting out a hold on the file.
+// Written through a scratch file and a rename: a crash must never leave a
+// part of it, whose digits could read as a lower sequence.
 Failure KeepSequence(uint64_t sequence);

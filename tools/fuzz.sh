@@ -8,7 +8,7 @@ seconds="${1:-60}"
 
 CXX=clang++ cmake -S . -B build/fuzz -DRENEWER_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/fuzz -j"$(nproc)"
-for target in config record head body signature url; do
+for target in config record head body signature url arguments; do
   mkdir -p "build/fuzz/corpus-$target"
   echo "fuzzing $target for $seconds s"
   if ! (cd build/fuzz && fuzz/fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \

@@ -147,6 +147,8 @@
       "the record's sequence {a} is below {b}, the highest this game has accepted: an older release replayed")         \
     X(RecordSequenceMissing, "record-sequence-missing", Sequence, "a = the kept sequence",                             \
       "the record has no remoteLatestLauncherSequence, but this game has accepted sequence {a}")                       \
+    X(KeptSequenceUnreadable, "kept-sequence-unreadable", Sequence, "a = Win32 error",                                 \
+      "releaseSequence.txt cannot be read (error {a}); no record can be judged against it, so none is accepted")       \
     X(KeptSequenceUnusable, "kept-sequence-unusable", Sequence, "",                                                    \
       "releaseSequence.txt holds no sequence; it counts as absent and the record's sequence is kept anew")             \
     X(SequenceKeepFailed, "sequence-keep-failed", Sequence, "a = Win32 error",                                         \
@@ -182,13 +184,23 @@
       "Installer.exe did not start (error {a})")                                                                       \
     X(VersionWriteFailed, "version-write-failed", AfterDownload, "", "launcherVersion.txt could not be written")       \
     /* Installer running the package. */                                                                               \
+    X(InstallerArgumentsMalformed, "installer-arguments-malformed", Installer, "",                                     \
+      "the command line names what Renewer handed over, but it does not read; nothing is run")                         \
     X(PackageMissing, "package-missing", Installer, "a = Win32 error of the open",                                     \
       "the package could not be opened (error {a})")                                                                   \
+    X(PackageChanged, "package-changed", Installer, "a = its size now, b = the size Renewer checked",                  \
+      "the package is not the one Renewer checked ({a} bytes now, {b} checked): it was changed after the check; "      \
+      "nothing is run")                                                                                                \
     X(PackageStartFailed, "package-start-failed", Installer, "a = Win32 error of the start",                           \
       "the package could not be started (error {a})")                                                                  \
     X(PackageBlocked, "package-blocked", Installer,                                                                    \
       "a = Win32 error: security software blocked or removed the package",                                             \
       "the package was blocked or removed, most likely by security software (error {a})")                              \
+    X(PackageExitCode, "package-exit-code", Installer, "a = the package's exit code",                                  \
+      "the package ran and ended with exit code {a} ({a:hex}); the new version stays recorded")                        \
+    X(VersionNotRestored, "version-not-restored", Installer, "a = Win32 error",                                        \
+      "the package did not run, and launcherVersion.txt could not be given its previous version back (error {a}): "    \
+      "the next start finds the new version recorded")                                                                 \
     /* Small files read and written whole, by every program. */                                                        \
     X(FileUnreadable, "file-unreadable", File, "a = Win32 error", "the file cannot be read (error {a})")               \
     X(FileTooLarge, "file-too-large", File, "a = its size, b = the most a small file holds",                           \

@@ -117,6 +117,23 @@ Failure JudgeExpiry(const VersionInfo& info, const UtcTime& now)
     return kSuccess;
 }
 
+Failure JudgeKeptSequence(const Failure& read, const std::string& text, KeptSequence& kept)
+{
+    constexpr uint64_t kErrorFileNotFound = 2;
+    constexpr uint64_t kErrorPathNotFound = 3;
+    kept = KeptSequence{false, 0};
+    if (read.reason == Reason::FileUnreadable) {
+        if (read.a == kErrorFileNotFound || read.a == kErrorPathNotFound)
+            return kSuccess;
+        return Fail(Reason::KeptSequenceUnreadable, read.a);
+    }
+    uint64_t sequence = 0;
+    if (read.failed() || !ParseReleaseSequence(text.data(), text.size(), sequence))
+        return Fail(Reason::KeptSequenceUnusable);
+    kept = KeptSequence{true, sequence};
+    return kSuccess;
+}
+
 SequenceDecision JudgeReleaseSequence(const KeptSequence& kept, const ReleaseSignature& signature)
 {
     if (signature.sequenceNamed && signature.sequenceMalformed)

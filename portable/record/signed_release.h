@@ -25,6 +25,17 @@ struct KeptSequence {
     uint64_t sequence;
 };
 
+// The kept sequence from what reading releaseSequence.txt gave: `read` is
+// the small-file read's result (FileUnreadable with the Win32 error as its
+// a, or FileTooLarge), `text` the file's bytes when it read. Only a file
+// that is not there (error 2 or 3) is a new install's, absent without a
+// word. Any other failure to read it, a hold that outlasted the wait
+// included, is KeptSequenceUnreadable (a = the Win32 error): the record must
+// then be refused, since a replayed one would pass and its lower number be
+// kept over the real one. A file that reads but holds no sequence counts as
+// absent, and KeptSequenceUnusable says so.
+Failure JudgeKeptSequence(const Failure& read, const std::string& text, KeptSequence& kept);
+
 enum class SequenceVerdict { Accept, AcceptAndKeep, Refuse };
 
 struct SequenceDecision {

@@ -98,8 +98,9 @@ RequestOutcome FetchAndCheck(const FetchRequest& request, FileSink& sink, bool r
 }  // namespace
 
 Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, const ProgressCallback& progress,
-                        const std::function<void()>& complete)
+                        const std::function<void()>& complete, uint64_t& storedSize)
 {
+    storedSize = 0;
     // A record whose package size or hash cannot be read vouches for nothing.
     if (check.malformed)
         return Fail(Reason::PackageKeyMalformed);
@@ -136,7 +137,9 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
         complete();
     failure = sink.commitTo(kPackagePath);
     MarkPhase("renamed");
-    if (!failure.failed())
+    if (!failure.failed()) {
+        storedSize = sink.size();
         RemoveNote();
+    }
     return failure;
 }

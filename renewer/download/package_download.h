@@ -19,5 +19,6 @@ using PackageFetch = std::function<Failure(uint64_t resumeFrom, BodySink& sink)>
 // and SHA-256, a download that fails part-way is kept for the next run.
 // `progress` hears how much of the package the scratch file holds;
 // `complete` is called once the whole package has arrived and passed.
+// `storedSize` is the size of the package given its name.
 Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, const ProgressCallback& progress,
-                        const std::function<void()>& complete);
+                        const std::function<void()>& complete, uint64_t& storedSize);

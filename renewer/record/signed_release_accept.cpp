@@ -15,9 +15,13 @@ namespace {
 Failure HoldReleaseSequence(const ReleaseSignature& signature)
 {
     KeptSequence kept;
-    const Failure unusable = ReadKeptSequence(kept);
-    if (unusable.failed())
-        WriteDiagnosis(unusable);
+    const Failure unread = ReadKeptSequence(kept);
+    // Unread, the kept number is unknown: judged as absent, a replayed older
+    // record would pass and its number be kept over the real one.
+    if (unread.reason == Reason::KeptSequenceUnreadable)
+        return unread;
+    if (unread.failed())
+        WriteDiagnosis(unread);
     const SequenceDecision decision = JudgeReleaseSequence(kept, signature);
     if (decision.verdict == SequenceVerdict::Refuse)
         return decision.failure;

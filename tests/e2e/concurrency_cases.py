@@ -22,8 +22,9 @@ def record_once(event):
 class Started:
     """A Windows program started under Wine with a trace of its own."""
 
-    def __init__(self, ctx, exe, cwd, trace_name):
+    def __init__(self, ctx, exe, cwd, trace_name, version_before=None):
         self.trace = os.path.join(ctx.state_dir, "cases", trace_name + ".trace")
+        self.version_before = version_before
         self.proc = ctx.wine.start([exe], cwd=cwd, trace_file=self.trace)
 
     def finish(self, timeout=90):
@@ -33,12 +34,12 @@ class Started:
             self.proc.kill()
             self.proc.wait()
             raise
-        return RunResult(code, ConsoleTrace(self.trace))
+        return RunResult(code, ConsoleTrace(self.trace), self.version_before)
 
 
 def start_renewer(game, tag):
-    game.before_run = game.snapshot()  # as Game.run does
-    return Started(game.ctx, "Renewer.exe", game.root, os.path.basename(game.root) + "-" + tag)
+    version_before = game.note_run_start()  # as Game.run does
+    return Started(game.ctx, "Renewer.exe", game.root, os.path.basename(game.root) + "-" + tag, version_before)
 
 
 def run_renewer(game, tag):

@@ -66,16 +66,18 @@ class Context:
 
 class FileLock:
     """Another Windows process holding `rel_path` (relative to `folder`) open
-    and sharing nothing, for `ms` milliseconds or until the `with` block
-    ends: `with FileLock(...):`. By default longer than the programs wait out
-    a hold on a file (10 s), so the lock is what they fail on."""
+    and sharing nothing (`share_read`: sharing reading), for `ms`
+    milliseconds or until the `with` block ends: `with FileLock(...):`. By
+    default longer than the programs wait out a hold on a file (10 s), so the
+    lock is what they fail on."""
 
-    def __init__(self, ctx, folder, rel_path, ms=60000):
+    def __init__(self, ctx, folder, rel_path, ms=60000, share_read=False):
         self.ctx, self.folder, self.rel_path, self.ms = ctx, folder, rel_path, ms
+        self.share = " read" if share_read else ""
         self.locker = os.path.join(folder, "locker.exe")
 
     def __enter__(self):
-        self.ctx.standin(self.locker, "lock %s %d" % (self.rel_path, self.ms))
+        self.ctx.standin(self.locker, "lock %s %d%s" % (self.rel_path, self.ms, self.share))
         self.proc = self.ctx.wine.start([self.locker], cwd=self.folder)
 
         def report():  # "locked" or "lock failed"
@@ -96,9 +98,10 @@ class FileLock:
 
 
 class RunResult:
-    def __init__(self, code, trace):
+    def __init__(self, code, trace, version_before=None):
         self.code = code
         self.trace = trace
+        self.version_before = version_before  # Bin\launcherVersion.txt as the run began (None: not there)
 
 
 def started_records(exe_path, expect=True, timeout=15.0, log_dir=None, wine=None):
@@ -182,14 +185,23 @@ class Game:
         """Where the last run's Wine trace is written, as it runs."""
         return os.path.join(self.root, "..", os.path.basename(self.root) + ".trace")
 
-    def run(self, lang="en_US.UTF-8", cwd=None, timeout=WINE_OUTPUT_TIMEOUT):
-        """Runs Renewer in the game folder (or in `cwd`, another view of it)."""
+    def run(self, lang="en_US.UTF-8", cwd=None, timeout=WINE_OUTPUT_TIMEOUT, wine_debug=None):
+        """Runs Renewer in the game folder (or in `cwd`, another view of it);
+        `wine_debug` replaces the usual WINEDEBUG channels."""
         trace = self.trace_path
-        self.before_run = self.snapshot()
-        env = {"STANDIN_LOG_DIR": "Z:" + self.log_dir.replace("/", "\\")} if self.log_dir else None
+        version_before = self.note_run_start()
+        env = {"STANDIN_LOG_DIR": "Z:" + self.log_dir.replace("/", "\\")} if self.log_dir else {}
+        if wine_debug:
+            env["WINEDEBUG"] = wine_debug
         code = self.ctx.wine.run(["Renewer.exe"], cwd=cwd or self.root, lang=lang, trace_file=trace, env=env,
                                  timeout=timeout)
-        return RunResult(code, ConsoleTrace(trace))
+        return RunResult(code, ConsoleTrace(trace), version_before)
+
+    def note_run_start(self):
+        """Keeps the folder's snapshot as a run begins, for the checks after
+        it; returns the version file's bytes then (None: not there)."""
+        self.before_run = self.snapshot()
+        return self.read("Bin/launcherVersion.txt")
 
     def launcher_starts(self, expect=True):
         return started_records(self.path("Bin/Portico.exe"), expect, log_dir=self.log_dir, wine=self.ctx.wine)

@@ -2,11 +2,13 @@
 none may leave the game folder worse than it was."""
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import time
 
 from game import FileLock, Game
+from installer_cases import PACKAGE_NAME, game_with_real_installer
 from harness import SkipCase
 from messages import CONFIG_FAILED, UPDATE_FAILED
 from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, RECORD, VERSION_PATH, case, expect, expect_equal,
@@ -235,3 +237,65 @@ def disk_package_from_earlier_run_locked_or_read_only(ctx):
         expect_equal(result.code, 0, "read-only package: exit code")
         expect_equal(game.read("tempKestrova2013New.exe"), PACKAGE, "read-only package: replaced")
         expect_equal(len(game.installer_starts()), 1, "read-only package: Installer starts")
+
+
+# Wine's relay trace (+relay) of the calls that decide where DLLs come from,
+# and its loader's (+loaddll) word on each module loaded, which names a
+# process's own program first. +pid puts the process first on every line.
+_RELAY_OR_LOAD = re.compile(r'^([0-9a-f]+):[0-9a-f]+:(?:Call [\w.]+\.(SetDefaultDllDirectories|LoadLibrary\w*)'
+                            r'\((.*)\) ret=|trace:loaddll:\w+ Loaded L"([^"]*)")')
+DLL_TRACE = "+pid,+relay,+loaddll,+debugstr"
+
+
+def library_calls(trace):
+    """program file name -> its calls of SetDefaultDllDirectories and
+    LoadLibrary*, in order, as (function, arguments), from a trace of
+    DLL_TRACE's channels."""
+    programs, calls = {}, {}
+    with open(trace, "rb") as f:
+        for line in f.read().decode("latin-1").splitlines():
+            m = _RELAY_OR_LOAD.match(line)
+            if not m:
+                continue
+            pid, function, arguments, loaded = m.groups()
+            if loaded is not None:
+                programs.setdefault(pid, loaded.split("\\")[-1])
+            else:
+                calls.setdefault(pid, []).append((function, arguments))
+    return {programs.get(pid, pid): made for pid, made in calls.items()}
+
+
+@case
+def dll_search_limited_before_any_load(ctx):
+    # A system DLL loaded by its full path still loads its own dependencies
+    # by name, and Windows looks for those in the program's folder first
+    # unless told otherwise. Each program tells it, first thing: in each,
+    # SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) comes before
+    # the first LoadLibrary. The runs load libraries (bcrypt for the hash,
+    # user32 to go input-idle), so a call made too late shows.
+    game, server = game_with_real_installer(ctx, "dll-search", "exit 0", hashed=True)
+    with server:
+        result = game.run(wine_debug=DLL_TRACE)
+        expect_equal(result.code, 0, "Renewer's exit code")
+        game.wait_until_gone(PACKAGE_NAME)
+    ctx.wine.wait_until_ended("Installer.exe")
+    traces = [game.trace_path]
+
+    folder = ctx.fresh_dir("dll-search-publisher")
+    shutil.copyfile(ctx.program("RenewerPublish.exe"), os.path.join(folder, "RenewerPublish.exe"))
+    traces.append(os.path.join(folder, "keygen.trace"))
+    code = ctx.wine.run(["RenewerPublish.exe", "keygen", "private.pem", "public.pem"], cwd=folder,
+                        trace_file=traces[-1], env={"WINEDEBUG": DLL_TRACE})
+    expect_equal(code, 0, "RenewerPublish keygen's exit code")
+
+    calls = {}
+    for trace in traces:
+        calls.update(library_calls(trace))
+    for program in ("Renewer.exe", "Installer.exe", "RenewerPublish.exe"):
+        made = calls.get(program, [])
+        expect(made[:1] == [("SetDefaultDllDirectories", "00000800")],
+               "%s: the first of its calls: %r" % (program, made[:3]))
+        expect(any(function.startswith("LoadLibrary") for function, _ in made[1:]),
+               "%s loaded no library after it: the run shows nothing (%r)" % (program, made))
+    for trace in traces:  # tens of megabytes each; kept only when the case fails
+        os.remove(trace)

@@ -1,8 +1,10 @@
 """End-to-end cases of Renewer.exe under Wine: every outcome of a run."""
+import hashlib
 import os
 import re
 import subprocess
 import time
+import urllib.parse
 
 from game import Game, RunResult, started_records
 from harness import wait_until
@@ -127,10 +129,25 @@ def expect_updated(game, server, result, version, what, package_path=PACKAGE_PAT
     expect(not result.trace.waited_for_key, what + ": waited for a key")
     starts = game.installer_starts()
     expect_equal(len(starts), 1, what + ": Installer starts")
-    expect_equal(starts[0][1], ".\\Bin\\Installer.exe", what + ": Installer command line")
+    expect_installer_arguments(result, starts[0][1], package, what)
     expect_equal(starts[0][2].lower(), game.windows_path().lower(), what + ": Installer directory")
     expect_equal(game.launcher_starts(expect=False), [], what + ": launcher started")
     expect_equal([d.split(": ")[1] for d in result.trace.diagnoses], list(diagnoses), what + ": diagnoses")
+
+
+def expect_installer_arguments(result, command_line, package, what):
+    """Installer was told the version the game had before the run (`result`),
+    and the size of the package (and its SHA-256, when the record named one)."""
+    m = re.fullmatch(r"\.\\Bin\\Installer\.exe --previous-version=(\S*) --package-size=(\d+)"
+                     r"(?: --package-sha256=([0-9a-f]{64}))?", command_line)
+    expect(m is not None, what + ": Installer command line %r" % command_line)
+    # The version as Renewer reads the file: text mode (CR LF as LF, 0x1A
+    # ends it), up to a NUL; none when there is no file.
+    before = (result.version_before or b"").split(b"\x1a")[0].replace(b"\r\n", b"\n").split(b"\0")[0]
+    expect_equal(urllib.parse.unquote_to_bytes(m.group(1)), before, what + ": previous version handed to Installer")
+    expect_equal(int(m.group(2)), len(package), what + ": package size handed to Installer")
+    if m.group(3) is not None:
+        expect_equal(m.group(3), hashlib.sha256(package).hexdigest(), what + ": SHA-256 handed to Installer")
 
 
 # --- the outcome table -----------------------------------------------------

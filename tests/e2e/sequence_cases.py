@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import time
 
-from game import Game
+from game import FileLock, Game
 from harness import need_program
 from hardening_cases import ReadOnlyView
 from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal,
@@ -130,6 +130,42 @@ def sequence_not_kept_in_read_only_bin(ctx):
                  "read-only Bin: diagnosis")
     expect_equal(game.read(KEPT), b"5", "read-only Bin: kept sequence")
     expect_equal(leftovers(game), [], "read-only Bin: temporary file")
+
+
+@case
+def sequence_kept_file_held(ctx):
+    keys, renewer = stamped_renewer(ctx, "seq-held")
+    record = openssl_signed_record(keys, version="1.0.3", expires=FUTURE, sequence="6")
+    kept_name = KEPT.replace("/", "\\")
+
+    # Held past the bound, sharing nothing: the kept number cannot be read,
+    # and a record judged without it could be an older one replayed.
+    game, server = sequence_game(ctx, "seq-held", renewer, record, b"5")
+    with FileLock(ctx, game.root, kept_name), server:
+        began = time.monotonic()
+        result = game.run()
+        took = time.monotonic() - began
+    expect_refused(game, server, result, "held past the bound", "sequence", "kept-sequence-unreadable")
+    expect(result.trace.diagnoses[-1].endswith("cannot be read (error 32); no record can be judged against it, so "
+                                               "none is accepted"), "held past the bound: %r" % result.trace.diagnoses)
+    expect(took >= 10, "held past the bound: refused after %.1f s, within the 10 s a hold is waited out" % took)
+    expect_equal(game.launcher_starts(expect=False), [], "held past the bound: launcher started")
+    expect_equal(game.read(KEPT), b"5", "held past the bound: kept sequence")
+
+    # Held for a moment, it is waited out as every held file is: by the
+    # read (sharing nothing), by the keeping of the higher number (sharing
+    # reading, as a backup tool may: the read goes through, the replacement
+    # must wait).
+    for what, share_read in (("read", False), ("kept", True)):
+        game, server = sequence_game(ctx, "seq-held-" + what, renewer, record, b"5")
+        # Released before the 10 s a hold is waited out, however late the run reaches the file.
+        with FileLock(ctx, game.root, kept_name, ms=8000, share_read=share_read), server:
+            result = game.run()
+        expect_current(game, result, "held while " + what, ("file",))
+        expect(result.trace.diagnoses[0].endswith(" ms for .\\" + kept_name),
+               "held while %s: %r" % (what, result.trace.diagnoses))
+        expect_equal(game.read(KEPT), b"6", "held while %s: kept sequence" % what)
+        expect_equal(leftovers(game), [], "held while %s: temporary file" % what)
 
 
 def documented_cron_command(folder):

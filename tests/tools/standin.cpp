@@ -14,8 +14,14 @@
 //     copyself DEST [TAG] copy own image without script to DEST, with "tag TAG" as its script
 //     spawn CMDLINE       start a program and do not wait for it
 //     waitidle CMDLINE    start a program, wait (unbounded) until it is input-idle, log "idle"
-//     lock FILE MS        hold FILE open, sharing nothing, for MS milliseconds or until
-//                         "<own path>.release" exists
+//     lock FILE MS [read] hold FILE open, sharing nothing (with "read": sharing reading), for
+//                         MS milliseconds or until "<own path>.release" exists
+//     delete FILE         delete FILE
+//     append FILE TEXT    add TEXT to the end of FILE
+//     flip FILE           invert every bit of FILE's last byte (its size stays)
+//     passon CMDLINE      start CMDLINE followed by the arguments this stand-in was given,
+//                         and do not wait for it: an Installer stand-in that changes the
+//                         package between Renewer's check and the real Installer's
 //     scan MS             as security software does: while "<own path>.hold" exists (at
 //                         most 120 s), open every file that appears or changes in the
 //                         current folder or its Bin, for reading, sharing read and write
@@ -304,17 +310,46 @@ void WaitIdle(const StandIn& standIn, std::istringstream& words)
 
 void Lock(const StandIn& standIn, std::istringstream& words)
 {
-    std::string file;
+    std::string file, share;
     DWORD ms = 0;
-    words >> file >> ms;
-    HANDLE held = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    words >> file >> ms >> share;
+    HANDLE held = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, share == "read" ? FILE_SHARE_READ : 0,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     AppendLog(LogPath(standIn.self), held == INVALID_HANDLE_VALUE ? "lock failed\n" : "locked\n");
     const std::wstring release = standIn.self + L".release";
     for (DWORD slept = 0; slept < ms && GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES; slept += 50)
         Sleep(50);
     if (held != INVALID_HANDLE_VALUE)
         CloseHandle(held);
+}
+
+void Flip(std::istringstream& words)
+{
+    std::string file;
+    words >> file;
+    std::fstream data(file.c_str(), std::ios::in | std::ios::out | std::ios::binary);
+    data.seekg(-1, std::ios::end);
+    const int last = data.get();
+    data.seekp(-1, std::ios::end);
+    data.put(static_cast<char>(~last));
+}
+
+// The arguments this stand-in was given: its command line after its own
+// name (quoted, or up to the first blank).
+std::string OwnArguments()
+{
+    const std::string line = ToUtf8(GetCommandLineW());
+    size_t end = line.empty() || line[0] != '"' ? line.find_first_of(" \t") : line.find('"', 1);
+    if (end != std::string::npos && line[0] == '"')
+        ++end;
+    return end == std::string::npos ? std::string() : line.substr(end);
+}
+
+void PassOn(std::istringstream& words)
+{
+    PROCESS_INFORMATION started;
+    if (StartProcess(RestOfLine(words) + OwnArguments(), nullptr, started))
+        CloseProcess(started);
 }
 
 // Runs one line of the script; false when the stand-in must exit at once with 1.
@@ -352,6 +387,18 @@ bool RunCommand(StandIn& standIn, const std::string& line)
         Scan(standIn.self, ms);
     } else if (command == "lock") {
         Lock(standIn, words);
+    } else if (command == "delete") {
+        std::string file;
+        words >> file;
+        DeleteFileA(file.c_str());
+    } else if (command == "append") {
+        std::string file;
+        words >> file;
+        std::ofstream(file.c_str(), std::ios::binary | std::ios::app) << RestOfLine(words);
+    } else if (command == "flip") {
+        Flip(words);
+    } else if (command == "passon") {
+        PassOn(words);
     }
     return true;
 }

@@ -262,3 +262,42 @@ TEST(SignedRelease, ASignedRolloutBelow100NamesTheFallbacksSizeAndHash)
                                    static_cast<uint64_t>(RolloutFault::Missing))),
               "rollout-malformed: remoteFallbackLauncherSize is missing, which this rollout below 100 needs");
 }
+
+TEST(SignedRelease, OnlyAMissingKeptSequenceIsANewInstall)
+{
+    // What reading releaseSequence.txt gave, by Win32 error: a kept number
+    // that cannot be read must refuse the record, never count as none.
+    const struct {
+        const char* what;
+        Failure read;
+        std::string text;
+        Reason reason;
+        bool present;
+        uint64_t sequence;
+    } cases[] = {
+        {"read", kSuccess, "42", Reason::None, true, 42},
+        {"not found", Fail(Reason::FileUnreadable, 2), "", Reason::None, false, 0},
+        {"Bin not found", Fail(Reason::FileUnreadable, 3), "", Reason::None, false, 0},
+        {"held past the bound", Fail(Reason::FileUnreadable, 32), "", Reason::KeptSequenceUnreadable, false, 0},
+        {"locked range", Fail(Reason::FileUnreadable, 33), "", Reason::KeptSequenceUnreadable, false, 0},
+        {"access denied", Fail(Reason::FileUnreadable, 5), "", Reason::KeptSequenceUnreadable, false, 0},
+        {"shrank while read", Fail(Reason::FileUnreadable, 38), "", Reason::KeptSequenceUnreadable, false, 0},
+        {"device not ready", Fail(Reason::FileUnreadable, 21), "", Reason::KeptSequenceUnreadable, false, 0},
+        {"disk error", Fail(Reason::FileUnreadable, 1117), "", Reason::KeptSequenceUnreadable, false, 0},
+        // It read, but holds no sequence: absent, and said so.
+        {"too large", Fail(Reason::FileTooLarge, 70000, 65536), "", Reason::KeptSequenceUnusable, false, 0},
+        {"empty", kSuccess, "", Reason::KeptSequenceUnusable, false, 0},
+        {"line end", kSuccess, "7\r\n", Reason::KeptSequenceUnusable, false, 0},
+        {"leading zero", kSuccess, "07", Reason::KeptSequenceUnusable, false, 0},
+    };
+    for (const auto& c : cases) {
+        KeptSequence kept = {true, 99};
+        const Failure failure = JudgeKeptSequence(c.read, c.text, kept);
+        EXPECT_EQ(failure.reason, c.reason) << c.what;
+        if (c.reason == Reason::KeptSequenceUnreadable) {
+            EXPECT_EQ(failure.a, c.read.a) << c.what;
+        }
+        EXPECT_EQ(kept.present, c.present) << c.what;
+        EXPECT_EQ(kept.sequence, c.sequence) << c.what;
+    }
+}
