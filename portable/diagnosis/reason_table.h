@@ -38,6 +38,8 @@
     X(WinsockUnavailable, "winsock-unavailable", Connection, "a = Winsock error", "WSAStartup failed with {a}")        \
     X(HostNotFound, "host-not-found", Connection, "a = Winsock error",                                                 \
       "the host name did not resolve (Winsock error {a})")                                                             \
+    X(NameLookupTimedOut, "name-lookup-timed-out", Connection, "a = milliseconds waited",                              \
+      "the host name had not resolved after {a} ms")                                                                   \
     X(SocketFailed, "socket-failed", Connection, "a = Winsock error", "no socket (Winsock error {a})")                 \
     X(ConnectFailed, "connect-failed", Connection, "a = Winsock error (10061: refused)",                               \
       "the connection failed (Winsock error {a})")                                                                     \
@@ -79,10 +81,14 @@
     X(BodyPastNamedSize, "body-past-named-size", Reply, "a = the size the record names",                               \
       "the body went past the {a} bytes the record names")                                                             \
     X(ReceiveTimedOut, "receive-timed-out", Reply, "a = milliseconds without data", "no data for {a} ms")              \
-    X(HeadTooSlow, "head-too-slow", Reply, "a = milliseconds the head was given from the request on",                  \
-      "the reply's head had not arrived whole {a} ms after the request")                                               \
+    X(HeadTooSlow, "head-too-slow", Reply,                                                                             \
+      "a = milliseconds the head was given: from the request on, over WinHTTP from the attempt's start on",            \
+      "the reply's head had not arrived whole within {a} ms")                                                          \
     X(RecordTooSlow, "record-too-slow", Reply, "a = milliseconds the record's body was given from its head on",        \
       "the record had not arrived whole {a} ms after its head")                                                        \
+    X(PackageTooSlow, "package-too-slow", Reply,                                                                       \
+      "a = milliseconds the package was given from its attempt's start on: its budget",                                \
+      "the package had not arrived whole {a} ms after its attempt began")                                              \
     X(SpeedTooLow, "speed-too-low", Reply, "a = bytes in the last window, b = the window in milliseconds",             \
       "only {a} bytes arrived in the last {b} ms")                                                                     \
     X(ReceiveFailed, "receive-failed", Reply, "a = Winsock error", "a receive failed (Winsock error {a})")             \

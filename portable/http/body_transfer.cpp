@@ -1,7 +1,20 @@
 #include "http/body_transfer.h"
 
+namespace {
+
+Deadline BodyDeadline(const FetchLimits& limits, const BodyExpectation& expected, uint64_t attemptStartMs,
+                      uint64_t nowMs)
+{
+    if (limits.bodyDeadlineMs != 0 || !expected.sizeNamed)
+        return StartDeadline(Reason::RecordTooSlow, limits.bodyDeadlineMs, nowMs);
+    return StartDeadline(Reason::PackageTooSlow, PackageBudgetMs(expected.size, limits), attemptStartMs);
+}
+
+}  // namespace
+
 Failure BeginBody(const ReplyHead& head, const FetchLimits& limits, const BodyExpectation& expected,
-                  uint64_t resumeFrom, uint64_t nowMs, BodySink& sink, BodyTransfer& transfer)
+                  uint64_t resumeFrom, uint64_t attemptStartMs, uint64_t nowMs, BodySink& sink,
+                  BodyTransfer& transfer)
 {
     BodyPlan plan;
     Failure failure = PlanBody(head, limits.bodyCap, expected, resumeFrom, plan);
@@ -13,7 +26,7 @@ Failure BeginBody(const ReplyHead& head, const FetchLimits& limits, const BodyEx
     transfer.plan = plan;
     transfer.received = 0;
     transfer.speed = StartSpeedWindow(limits.floorBytes, limits.floorWindowMs, nowMs);
-    transfer.deadline = StartDeadline(Reason::RecordTooSlow, limits.bodyDeadlineMs, nowMs);
+    transfer.deadline = BodyDeadline(limits, expected, attemptStartMs, nowMs);
     return kSuccess;
 }
 

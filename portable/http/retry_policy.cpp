@@ -26,6 +26,7 @@ double NextDraw(uint64_t& state)
 bool IsRetryable(Reason reason)
 {
     switch (reason) {
+    case Reason::NameLookupTimedOut:  // a resolver that is slow now may answer later, like a silent server
     case Reason::ConnectFailed:
     case Reason::ConnectTimedOut:
     case Reason::SendFailed:
@@ -38,6 +39,7 @@ bool IsRetryable(Reason reason)
     case Reason::ConnectionReset:
     case Reason::ClosedShort:
     case Reason::SpeedTooLow:
+    case Reason::PackageTooSlow:  // resumed, as a transfer below the floor is
     case Reason::WinHttpConnectFailed:
     case Reason::WinHttpReceiveFailed:
         return true;

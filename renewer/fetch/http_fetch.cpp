@@ -1,5 +1,6 @@
 #include "fetch/http_fetch.h"
 
+#include "fetch/bounded_call.h"
 #include "http/address_loop.h"
 #include "http/body_transfer.h"
 #include "http/deadline.h"
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -37,18 +39,56 @@ void SetReceiveBuffer(SOCKET socket)
     setsockopt(socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
 }
 
-// Every address the host names, IPv6 and IPv4, in the resolver's order.
-Failure Resolve(const HttpTarget& target, ScopedAddressInfo& addresses)
-{
-    addrinfo hints = {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
+// What the name lookup's thread hands back; shared, since that thread may
+// outlive the wait for it.
+struct NameLookup {
+    std::mutex mutex;
+    bool abandoned = false;  // the caller gave up: the thread frees what it finds
+    int error = 0;
     addrinfo* list = nullptr;
-    const int error = getaddrinfo(HostForLookup(target.host).c_str(), nullptr, &hints, &list);
-    addresses.reset(list);
-    if (error != 0)
-        return Fail(Reason::HostNotFound, static_cast<uint64_t>(error));
+};
+
+// Every address the host names, IPv6 and IPv4, in the resolver's order,
+// within `timeoutMs`. getaddrinfo has no time-out of its own and cannot be
+// cancelled: a DNS server that does not answer holds it for as long as
+// Windows' resolver retries, so it runs on a thread of its own that is left
+// to end by itself.
+Failure Resolve(const HttpTarget& target, uint32_t timeoutMs, ScopedAddressInfo& addresses)
+{
+    const std::shared_ptr<NameLookup> lookup = std::make_shared<NameLookup>();
+    const std::string host = HostForLookup(target.host);
+    const auto call = [lookup, host] {
+        // Winsock started for the thread itself: the caller's start may end first.
+        WinsockSession winsock;
+        addrinfo hints = {};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_protocol = IPPROTO_TCP;
+        addrinfo* list = nullptr;
+        const int error = winsock.started() ? getaddrinfo(host.c_str(), nullptr, &hints, &list) : winsock.error();
+        std::lock_guard<std::mutex> lock(lookup->mutex);
+        if (lookup->abandoned) {
+            if (list != nullptr)
+                freeaddrinfo(list);
+            return;
+        }
+        lookup->error = error;
+        lookup->list = list;
+    };
+    const auto abandon = [lookup] {
+        std::lock_guard<std::mutex> lock(lookup->mutex);
+        lookup->abandoned = true;
+        if (lookup->list != nullptr)
+            freeaddrinfo(lookup->list);  // came back as the wait ended
+        lookup->list = nullptr;
+    };
+    const Deadline deadline = StartDeadline(Reason::NameLookupTimedOut, timeoutMs, GetTickCount64());
+    if (!CallWithin(call, deadline, abandon))
+        return Fail(Reason::NameLookupTimedOut, timeoutMs);
+    addresses.reset(lookup->list);
+    lookup->list = nullptr;
+    if (lookup->error != 0)
+        return Fail(Reason::HostNotFound, static_cast<uint64_t>(lookup->error));
     return kSuccess;
 }
 
@@ -146,10 +186,10 @@ Failure ConnectTo(const sockaddr_storage& address, uint32_t timeoutMs, ScopedSoc
 
 // Tries the host's addresses in turn (see ConnectInOrder), all within the
 // connect bound: one address down must not fail a name that has others.
-Failure Connect(const HttpTarget& target, uint32_t connectTimeoutMs, ScopedSocket& socket)
+Failure Connect(const HttpTarget& target, const FetchLimits& limits, ScopedSocket& socket)
 {
     ScopedAddressInfo resolved;
-    const Failure failure = Resolve(target, resolved);
+    const Failure failure = Resolve(target, limits.nameLookupTimeoutMs, resolved);
     if (failure.failed())
         return failure;
     const size_t usable = CountUsable(resolved.get());
@@ -157,7 +197,7 @@ Failure Connect(const HttpTarget& target, uint32_t connectTimeoutMs, ScopedSocke
         return Fail(Reason::HostNotFound, WSANO_DATA);  // a name, but no IPv4 or IPv6 address
     size_t connected = 0;
     return ConnectInOrder(
-        usable, connectTimeoutMs, [] { return static_cast<uint64_t>(GetTickCount64()); },
+        usable, limits.connectTimeoutMs, [] { return static_cast<uint64_t>(GetTickCount64()); },
         [&](size_t index, uint32_t waitMs) {
             return ConnectTo(UsableAddress(resolved.get(), index, target.port), waitMs, socket);
         },
@@ -250,12 +290,13 @@ Failure ReceiveHead(Connection& connection, char* buffer, const Deadline& deadli
 Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const BodyExpectation& expected,
                   uint64_t resumeFrom, BodySink& sink)
 {
+    const uint64_t attemptStart = GetTickCount64();
     WinsockSession winsock;
     if (!winsock.started())
         return Fail(Reason::WinsockUnavailable, static_cast<uint64_t>(winsock.error()));
 
     ScopedSocket socket;
-    Failure failure = Connect(target, limits.connectTimeoutMs, socket);
+    Failure failure = Connect(target, limits, socket);
     if (failure.failed())
         return failure;
     // A server that accepts and then goes silent, or sends a byte now and
@@ -280,7 +321,7 @@ Failure FetchBody(const HttpTarget& target, const FetchLimits& limits, const Bod
     if (failure.failed())
         return failure;
     BodyTransfer body;
-    failure = BeginBody(head, limits, expected, resumeFrom, GetTickCount64(), sink, body);
+    failure = BeginBody(head, limits, expected, resumeFrom, attemptStart, GetTickCount64(), sink, body);
     if (failure.failed())
         return failure;
     // The first body bytes may have come with the head.

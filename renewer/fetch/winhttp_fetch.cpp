@@ -8,6 +8,8 @@
 #include "http/winhttp_failure.h"
 #include "fetch/winhttp_proxy.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -105,6 +107,49 @@ bool ReadLocation(const WinHttpLibrary& library, HINTERNET request, std::string&
     return true;
 }
 
+// Keeps WinHTTP loaded for good: a call left to end on its own thread must
+// not find the library gone when the session's holder lets it go.
+void PinWinHttp(const WinHttpLibrary& library)
+{
+    HMODULE pinned = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                       reinterpret_cast<LPCWSTR>(library.closeHandle), &pinned);
+}
+
+// WinHTTP bounds each wait for data, not a step's whole (Wine's wait, blocked
+// inside, goes on while a byte comes now and then, and closing the request
+// does not end it), and it does not cut a wait to a deadline's time left:
+// a blocking call on `request` runs on a thread of its own, within
+// `deadline`. When that passes, the request is closed under the call and the
+// thread left to end on its own; WinHTTP stays loaded for it. `abandoned`
+// tells that thread that the handle may name another request by now.
+bool CallOnRequestWithin(const WinHttpLibrary& library, ScopedInternet& request, const Deadline& deadline,
+                         const std::shared_ptr<std::atomic<bool>>& abandoned, const std::function<void()>& call)
+{
+    const auto abandon = [&library, &request, &abandoned] {
+        abandoned->store(true);
+        PinWinHttp(library);
+        library.closeHandle(request.get());
+        request.forget();
+    };
+    return CallWithin(call, deadline, abandon);
+}
+
+// The proxy the user's settings name for the request's URL, looked up
+// within the attempt's deadline: WPAD's discovery and a script server that
+// does not answer can block the lookup for minutes.
+Failure LookUpProxyWithin(const WinHttpLibrary& library, HINTERNET session, const std::wstring& url,
+                          const Deadline& deadline, ProxyChoice& choice)
+{
+    const std::shared_ptr<ProxyChoice> found = std::make_shared<ProxyChoice>();
+    const ProxyLookupCalls calls = ProxyLookupCallsOf(library);
+    const auto call = [found, calls, session, url] { *found = LookUpUserProxy(calls, session, url); };
+    if (!CallWithin(call, deadline, [&library] { PinWinHttp(library); }))
+        return Fail(deadline.missed, deadline.spanMs);
+    choice = *found;
+    return kSuccess;
+}
+
 // What the request's thread hands back; shared, since that thread may
 // outlive the wait for it.
 struct Exchange {
@@ -114,39 +159,25 @@ struct Exchange {
     DWORD certificateFlags = 0;  // NoteSecureFailure writes here
 };
 
-// Sends the request and waits for the reply's head, within the head's
-// deadline. WinHTTP bounds each wait for data, not the whole head (Wine's
-// wait, blocked inside, goes on while a byte comes now and then, and closing
-// the request does not end it), so the two calls run on a thread of their
-// own. When the deadline passes, the request is closed and that thread left
-// to end on its own; WinHTTP stays loaded for it.
+// Sends the request and waits for the reply's head, within the attempt's
+// deadline.
 Failure SendAndReceiveHead(const WinHttpLibrary& library, ScopedInternet& request, const std::wstring& headers,
-                           const FetchLimits& limits)
+                           const Deadline& deadline, const FetchLimits& limits)
 {
     const std::shared_ptr<Exchange> exchange = std::make_shared<Exchange>();
+    const std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
     const auto sendRequest = library.sendRequest;
     const auto receiveResponse = library.receiveResponse;
     const HINTERNET handle = request.get();
-    const auto call = [exchange, sendRequest, receiveResponse, handle, headers] {
+    const auto call = [exchange, abandoned, sendRequest, receiveResponse, handle, headers] {
         exchange->sent = sendRequest(handle, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                                      headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0,
                                      reinterpret_cast<DWORD_PTR>(&exchange->certificateFlags)) != FALSE;
-        exchange->answered = exchange->sent && receiveResponse(handle, nullptr) != FALSE;
+        exchange->answered = exchange->sent && !abandoned->load() && receiveResponse(handle, nullptr) != FALSE;
         exchange->error = exchange->answered ? 0 : GetLastError();
     };
-    // Connecting is part of sending here: the head may take the connect
-    // bound and its own deadline together.
-    const uint32_t spanMs = limits.headDeadlineMs == 0 ? 0 : limits.connectTimeoutMs + limits.headDeadlineMs;
-    const Deadline deadline = StartDeadline(Reason::HeadTooSlow, spanMs, GetTickCount64());
-    const auto abandon = [&library, &request] {
-        HMODULE pinned = nullptr;
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                           reinterpret_cast<LPCWSTR>(library.closeHandle), &pinned);
-        library.closeHandle(request.get());
-        request.forget();
-    };
-    if (!CallWithin(call, deadline, abandon))
-        return Fail(Reason::HeadTooSlow, spanMs);
+    if (!CallOnRequestWithin(library, request, deadline, abandoned, call))
+        return Fail(deadline.missed, deadline.spanMs);
     if (!exchange->sent)
         return WinHttpFailure(exchange->error, WinHttpStep::Request, exchange->certificateFlags, limits);
     if (!exchange->answered)
@@ -154,10 +185,24 @@ Failure SendAndReceiveHead(const WinHttpLibrary& library, ScopedInternet& reques
     return kSuccess;
 }
 
-// Sends one GET for `url` and reads the reply's head into `head`; the
-// request stays open in `request` for its body.
-Failure Ask(WinHttpSession& session, const HttpUrl& url, const FetchLimits& limits, uint64_t resumeFrom,
-            ScopedInternet& connection, ScopedInternet& request, ReplyHead& head)
+// Never the player's Windows logon, to any server or proxy: an attacker on
+// the path (or on the LAN, for a proxy found by WPAD) who asks for NTLM or
+// Negotiate would get an answer to crack or relay. A WinHTTP that does not
+// know the option (Wine's) has no automatic logon to turn off.
+Failure RefuseAutomaticLogon(const WinHttpLibrary& library, HINTERNET handle)
+{
+    DWORD policy = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
+    if (library.setOption(handle, WINHTTP_OPTION_AUTOLOGON_POLICY, &policy, sizeof policy) ||
+        GetLastError() == ERROR_WINHTTP_INVALID_OPTION)
+        return kSuccess;
+    return Fail(Reason::WinHttpFailed, LastError());
+}
+
+// Sends one GET for `url` and reads the reply's head into `head`, all within
+// the attempt's `deadline`; the request stays open in `request` for its
+// body.
+Failure Ask(WinHttpSession& session, const HttpUrl& url, const FetchLimits& limits, const Deadline& deadline,
+            uint64_t resumeFrom, ScopedInternet& connection, ScopedInternet& request, ReplyHead& head)
 {
     const WinHttpLibrary& library = session.library;
     connection.reset(library.closeHandle,
@@ -175,11 +220,19 @@ Failure Ask(WinHttpSession& session, const HttpUrl& url, const FetchLimits& limi
     DWORD disabled = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE;
     if (!library.setOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled))
         return Fail(Reason::WinHttpFailed, LastError());
-    if (session.proxyPerRequest)
-        ApplyUserProxy(library, session.handle.get(), request.get(), Widen(FormatUrl(url)));
+    Failure failure = RefuseAutomaticLogon(library, request.get());
+    if (failure.failed())
+        return failure;
+    if (session.proxyPerRequest) {
+        ProxyChoice proxy;
+        failure = LookUpProxyWithin(library, session.handle.get(), Widen(FormatUrl(url)), deadline, proxy);
+        if (failure.failed())
+            return failure;
+        SetProxyChoice(library, request.get(), proxy);
+    }
 
     const std::wstring range = resumeFrom > 0 ? L"Range: bytes=" + std::to_wstring(resumeFrom) + L"-" : L"";
-    Failure failure = SendAndReceiveHead(library, request, range, limits);
+    failure = SendAndReceiveHead(library, request, range, deadline, limits);
     if (failure.failed())
         return failure;
 
@@ -192,25 +245,68 @@ Failure Ask(WinHttpSession& session, const HttpUrl& url, const FetchLimits& limi
     return kSuccess;
 }
 
+// What a wait for body data hands back; shared, as the exchange is.
+struct Waited {
+    BOOL ok = FALSE;
+    DWORD available = 0;
+    DWORD error = 0;
+};
+
+// Waits for body data, as a blocking recv would: at most the idle bound
+// (WinHTTP's receive time-out), and no longer than the body's deadline
+// leaves. `available` is 0 when the body has ended.
+Failure WaitForBodyData(const WinHttpLibrary& library, ScopedInternet& request, const Deadline& deadline,
+                        const FetchLimits& limits, DWORD& available)
+{
+    const uint64_t now = GetTickCount64();
+    const uint32_t bound = WaitBoundMs(deadline, limits.idleTimeoutMs, now);
+    if (bound == 0) {
+        const Failure missed = JudgeDeadline(deadline, now);
+        return missed.failed() ? missed : Fail(Reason::ReceiveTimedOut, 0);
+    }
+    if (bound >= limits.idleTimeoutMs) {
+        // WinHTTP's own time-out is the bound: no thread needed.
+        if (!library.queryDataAvailable(request.get(), &available))
+            return WinHttpFailure(LastError(), WinHttpStep::Body, 0, limits);
+        return kSuccess;
+    }
+    const std::shared_ptr<Waited> waited = std::make_shared<Waited>();
+    const std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
+    const auto queryDataAvailable = library.queryDataAvailable;
+    const HINTERNET handle = request.get();
+    const auto call = [waited, queryDataAvailable, handle] {
+        waited->ok = queryDataAvailable(handle, &waited->available);
+        waited->error = waited->ok ? 0 : GetLastError();
+    };
+    if (!CallOnRequestWithin(library, request, deadline, abandoned, call))
+        return Fail(deadline.missed, deadline.spanMs);
+    if (!waited->ok)
+        return WinHttpFailure(waited->error, WinHttpStep::Body, 0, limits);
+    available = waited->available;
+    return kSuccess;
+}
+
 // Streams the accepted reply's body into the sink.
-Failure ReceiveBody(const WinHttpLibrary& library, HINTERNET request, const ReplyHead& head,
-                    const FetchLimits& limits, const BodyExpectation& expected, uint64_t resumeFrom, BodySink& sink)
+Failure ReceiveBody(const WinHttpLibrary& library, ScopedInternet& request, const ReplyHead& head,
+                    const FetchLimits& limits, const BodyExpectation& expected, uint64_t resumeFrom,
+                    uint64_t attemptStartMs, BodySink& sink)
 {
     BodyTransfer body;
-    Failure failure = BeginBody(head, limits, expected, resumeFrom, GetTickCount64(), sink, body);
+    Failure failure = BeginBody(head, limits, expected, resumeFrom, attemptStartMs, GetTickCount64(), sink, body);
     if (failure.failed())
         return failure;
     const std::unique_ptr<char[]> buffer(new char[kReceiveBufferSize]);
     while (!BodyDone(body)) {
-        // Waits for data at most the receive time-out, like a blocking recv.
         DWORD available = 0;
-        if (!library.queryDataAvailable(request, &available))
-            return WinHttpFailure(LastError(), WinHttpStep::Body, 0, limits);
+        failure = WaitForBodyData(library, request, body.deadline, limits, available);
+        if (failure.failed())
+            return failure;
         if (available == 0)
             return EndBody(body);
         DWORD read = 0;
         const DWORD wanted = available < kReceiveBufferSize ? available : static_cast<DWORD>(kReceiveBufferSize);
-        if (!library.readData(request, buffer.get(), wanted, &read))
+        // The data is there: reading it does not wait.
+        if (!library.readData(request.get(), buffer.get(), wanted, &read))
             return WinHttpFailure(LastError(), WinHttpStep::Body, 0, limits);
         if (read == 0)
             return EndBody(body);
@@ -254,6 +350,12 @@ Failure OpenWinHttpSession(ProxyLookup lookup, const FetchLimits& limits, WinHtt
     DWORD headMs = limits.idleTimeoutMs;
     if (!library.setOption(session.handle.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headMs, sizeof headMs))
         return Fail(Reason::WinHttpFailed, LastError());
+    // Every request refuses automatic logon itself (RefuseAutomaticLogon);
+    // the session too, for what WinHTTP fetches on it by itself (a proxy
+    // script). A WinHTTP whose sessions do not take the option still asks
+    // for no logon there: the lookup's fAutoLogonIfChallenged is off.
+    DWORD policy = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
+    library.setOption(session.handle.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &policy, sizeof policy);
     AskForCurrentTls(session);
     library.setStatusCallback(session.handle.get(), NoteSecureFailure, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
     return kSuccess;
@@ -262,19 +364,23 @@ Failure OpenWinHttpSession(ProxyLookup lookup, const FetchLimits& limits, WinHtt
 Failure FetchUrlBody(WinHttpSession& session, const HttpUrl& url, const FetchLimits& limits,
                      const BodyExpectation& expected, uint64_t resumeFrom, BodySink& sink)
 {
+    // One deadline for the whole chain of redirects: each hop given a fresh
+    // one, a server could hold the player for as long as it has hops.
+    const uint64_t attemptStart = GetTickCount64();
+    const Deadline headDeadline = StartDeadline(Reason::HeadTooSlow, WinHttpHeadSpanMs(limits), attemptStart);
     HttpUrl current = url;
     for (int redirects = 0;; ++redirects) {
         ScopedInternet connection;
         ScopedInternet request;
         ReplyHead head;
-        Failure failure = Ask(session, current, limits, resumeFrom, connection, request, head);
+        Failure failure = Ask(session, current, limits, headDeadline, resumeFrom, connection, request, head);
         if (failure.failed())
             return failure;
         if (!IsRedirectStatus(head.status)) {
             failure = JudgeBusyServer(head, CurrentUtcTime());
             if (failure.failed())
                 return failure;
-            return ReceiveBody(session.library, request.get(), head, limits, expected, resumeFrom, sink);
+            return ReceiveBody(session.library, request, head, limits, expected, resumeFrom, attemptStart, sink);
         }
         if (redirects == kMaxRedirects)
             return Fail(Reason::TooManyRedirects, kMaxRedirects);

@@ -31,8 +31,11 @@ Failure OpenWinHttpSession(ProxyLookup lookup, const FetchLimits& limits, WinHtt
 // One attempt at `url` through WinHTTP: a GET, following at most 5
 // redirects (never from https to http), whose final reply passes the same
 // rules as FetchBody's (status 200, or 206 for a range request; no coding;
-// the caps, the named size, the speed floor) before its body goes to `sink`.
-// Certificate errors are always fatal. With `resumeFrom` above 0 every
+// the caps, the named size, the speed floor, the body's deadline or budget)
+// before its body goes to `sink`. The proxy lookups, connections, TLS
+// handshakes and heads of the whole chain end within WinHttpHeadSpanMs of
+// the attempt's start. Certificate errors are always fatal. No request
+// offers the player's Windows logon. With `resumeFrom` above 0 every
 // request of the chain asks for the bytes from there on.
 Failure FetchUrlBody(WinHttpSession& session, const HttpUrl& url, const FetchLimits& limits,
                      const BodyExpectation& expected, uint64_t resumeFrom, BodySink& sink);

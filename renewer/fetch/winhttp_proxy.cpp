@@ -2,16 +2,16 @@
 
 namespace {
 
-bool SetProxy(const WinHttpLibrary& library, HINTERNET request, DWORD access, wchar_t* proxy, wchar_t* bypass)
+// WinHTTP's strings, or none.
+std::wstring Copy(const wchar_t* text)
 {
-    WINHTTP_PROXY_INFO info = {access, proxy, bypass};
-    return library.setOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info) != FALSE;
+    return text == nullptr ? std::wstring() : std::wstring(text);
 }
 
 // What a proxy auto-configuration (detected, or named by its script's URL)
-// says for `url`; false when there is none or it cannot be had.
-bool ApplyAutoProxy(const WinHttpLibrary& library, HINTERNET session, HINTERNET request, const std::wstring& url,
-                    const WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& config)
+// says for `url`; not found when there is none or it cannot be had.
+ProxyChoice LookUpAutoProxy(const ProxyLookupCalls& calls, HINTERNET session, const std::wstring& url,
+                            const WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& config)
 {
     WINHTTP_AUTOPROXY_OPTIONS options = {};
     if (config.fAutoDetect) {
@@ -22,30 +22,63 @@ bool ApplyAutoProxy(const WinHttpLibrary& library, HINTERNET session, HINTERNET 
         options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
         options.lpszAutoConfigUrl = config.lpszAutoConfigUrl;
     }
-    // A corporate script server may ask who the user is, as it would ask the
-    // user's browser.
-    options.fAutoLogonIfChallenged = TRUE;
+    // Never the player's Windows logon: WPAD finds the script server by
+    // name on the local network, where anyone may answer to that name and
+    // ask for an NTLM answer to crack or relay. A script server that wants a
+    // logon gets none, and the default proxy stays.
+    options.fAutoLogonIfChallenged = FALSE;
     WINHTTP_PROXY_INFO info = {};
-    if (!library.getProxyForUrl(session, url.c_str(), &options, &info))
-        return false;
+    ProxyChoice choice;
+    if (!calls.getProxyForUrl(session, url.c_str(), &options, &info))
+        return choice;
     ScopedGlobal proxy(info.lpszProxy);
     ScopedGlobal bypass(info.lpszProxyBypass);
-    return SetProxy(library, request, info.dwAccessType, info.lpszProxy, info.lpszProxyBypass);
+    choice.found = true;
+    choice.access = info.dwAccessType;
+    choice.proxy = Copy(info.lpszProxy);
+    choice.bypass = Copy(info.lpszProxyBypass);
+    return choice;
+}
+
+wchar_t* OrNull(std::wstring& text)
+{
+    return text.empty() ? nullptr : &text[0];
 }
 
 }  // namespace
 
-void ApplyUserProxy(const WinHttpLibrary& library, HINTERNET session, HINTERNET request, const std::wstring& url)
+ProxyLookupCalls ProxyLookupCallsOf(const WinHttpLibrary& library)
+{
+    return {library.getUserProxyConfig, library.getProxyForUrl};
+}
+
+ProxyChoice LookUpUserProxy(const ProxyLookupCalls& calls, HINTERNET session, const std::wstring& url)
 {
     WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config = {};
-    if (!library.getUserProxyConfig(&config))
-        return;
+    if (!calls.getUserProxyConfig(&config))
+        return ProxyChoice();
     ScopedGlobal autoConfigUrl(config.lpszAutoConfigUrl);
     ScopedGlobal proxy(config.lpszProxy);
     ScopedGlobal bypass(config.lpszProxyBypass);
-    if ((config.fAutoDetect || config.lpszAutoConfigUrl != nullptr) &&
-        ApplyAutoProxy(library, session, request, url, config))
+    if (config.fAutoDetect || config.lpszAutoConfigUrl != nullptr) {
+        const ProxyChoice automatic = LookUpAutoProxy(calls, session, url, config);
+        if (automatic.found)
+            return automatic;
+    }
+    ProxyChoice named;
+    if (config.lpszProxy != nullptr) {
+        named.found = true;
+        named.access = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
+        named.proxy = config.lpszProxy;
+        named.bypass = Copy(config.lpszProxyBypass);
+    }
+    return named;
+}
+
+void SetProxyChoice(const WinHttpLibrary& library, HINTERNET request, ProxyChoice& choice)
+{
+    if (!choice.found)
         return;
-    if (config.lpszProxy != nullptr)
-        SetProxy(library, request, WINHTTP_ACCESS_TYPE_NAMED_PROXY, config.lpszProxy, config.lpszProxyBypass);
+    WINHTTP_PROXY_INFO info = {choice.access, OrNull(choice.proxy), OrNull(choice.bypass)};
+    library.setOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info);
 }

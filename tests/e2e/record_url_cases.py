@@ -7,13 +7,15 @@ import os
 import time
 
 from cdn_cases import served, url_record
+from concurrency_cases import start_renewer
+from fetch_cases import SLACK, redirect
 from game import Game
 from messages import CONFIG_FAILED
 from network_cases import www_folder
 from nginx_server import CuttingProxy, Nginx
 from renewer_cases import (PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal, expect_failure,
                            expect_folder_unchanged, expect_updated, request_bytes)
-from scripted_server import ScriptedServer, ok
+from scripted_server import Replies, ScriptedServer, ok
 from signing_cases import publisher, replace_value, stamp, tool, tool_keys, tool_record, win
 from tls_certs import test_certificates
 
@@ -113,6 +115,44 @@ def record_url_redirects(ctx):
         game = url_game(ctx, "record-to-http", "https://localhost:%d/to-http" % nginx.tls_port)
         expect_config_refused(game, game.run(), "https to http", "reply", "redirect-to-http")
         expect_equal(served(nginx)[2:], [("/to-http", "-", "302")], "https to http: requests")
+
+
+@case
+def record_url_waits_end_at_the_attempts_bounds(ctx):
+    # The promise at its real size, two runs side by side. Over HTTPS, the
+    # record's body brings one byte just before its 30 s, then nothing: the
+    # attempt ends at 30 s, not at the idle bound after that byte. A chain of
+    # redirects whose every hop answers after 20 s: the attempt ends at its
+    # 45 s, not at the 60 s the third hop takes. The next attempts are
+    # answered at once.
+    head = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(CURRENT)
+    late_byte = [("send", head), ("sleep", 29), ("send", CURRENT[:1]), ("hang", 90)]
+    late = ScriptedServer({RECORD_PATH: Replies([late_byte, ok(CURRENT)])}, tls=test_certificates(ctx)["localhost"])
+    hops = ["/r1", "/r2", "/r3", RECORD_PATH]
+    routes = {hop: Replies([redirect(to.encode(), 20), redirect(to.encode(), 0)]) for hop, to in zip(hops, hops[1:])}
+    routes[RECORD_PATH] = ok(CURRENT)
+    chain = ScriptedServer(routes)
+    rows = [
+        # (what, server, record URL, the attempt's bound in s, its diagnosis, the requests)
+        ("a byte before the body's deadline", late, "https://localhost:%d" + RECORD_PATH, 30,
+         "record-too-slow: the record had not arrived whole 30000 ms after its head", [RECORD_PATH] * 2),
+        ("slow redirects", chain, "http://localhost:%d/r1", 45,
+         "head-too-slow: the reply's head had not arrived whole within 45000 ms", hops[:3] + hops),
+    ]
+    games = [url_game(ctx, "bounded-" + what.split()[-1], url % server.port)
+             for what, server, url, _, _, _ in rows]
+    with late, chain:
+        runs = [start_renewer(game, "bounded") for game in games]
+        results = [run.finish(timeout=150) for run in runs]
+    for (what, server, _, bound, diagnosis, paths), game, result in zip(rows, games, results):
+        expect_current(game, result, what)
+        expect_equal(result.trace.diagnoses, ["renewer: reply attempt 1: " + diagnosis], what + ": diagnoses")
+        expect_equal(server.paths, paths, what + ": requests")
+        # From the first attempt's request to the second's: the bound, and
+        # the pause of 1 to 1.5 s.
+        first, second = [t for t, path in zip(server.request_times, server.paths) if path == paths[0]]
+        expect(bound + 0.5 <= second - first <= bound + 1.5 + SLACK,
+               what + ": the next attempt came %.1f s after the first" % (second - first))
 
 
 @case

@@ -1,8 +1,11 @@
-"""An HTTP server on 127.0.0.1 (or ::1) whose replies each case scripts byte for byte.
+"""An HTTP server on 127.0.0.1 (or ::1) whose replies each case scripts byte for byte;
+HTTPS with `tls` = (certificate, key) files (tls_certs.py's).
 
 A route maps a request path to a list of steps, run in order on the
 connection after the request head has arrived, or to `Replies([...])`, one
-list of steps for each request to that path in turn (the last one repeats):
+list of steps for each request to that path in turn (the last one repeats),
+or to a function of the request's bytes that gives the steps (a generator
+will do: each step is made as its turn comes):
     ("send", bytes)    write these bytes
     ("sleep", seconds)
     ("wait", function) until it returns true (asked every 0.05 s, for at most 60 s)
@@ -20,6 +23,7 @@ fails the case as the server closes (the script goes on meanwhile).
 """
 import errno
 import socket
+import ssl
 import struct
 import threading
 import time
@@ -63,8 +67,12 @@ class Replies(list):
 
 
 class ScriptedServer:
-    def __init__(self, routes=None, default=None, port=0, host="127.0.0.1"):
+    def __init__(self, routes=None, default=None, port=0, host="127.0.0.1", tls=None):
         self.routes = dict(routes or {})
+        self._tls = None
+        if tls is not None:
+            self._tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            self._tls.load_cert_chain(*tls)
         self.default = default  # steps for every path, before routes are looked at
         self.requests = []
         self.request_times = []
@@ -160,6 +168,13 @@ class ScriptedServer:
         return data
 
     def _serve(self, conn):
+        if self._tls is not None:
+            try:
+                conn.settimeout(10)
+                conn = self._tls.wrap_socket(conn, server_side=True)
+            except OSError:  # ssl.SSLError among them: a handshake that failed serves nothing
+                conn.close()
+                return
         with conn:
             request = self._read_request(conn)
             self.request_times.append(time.monotonic())
@@ -171,6 +186,8 @@ class ScriptedServer:
                 turn = self._served.get(path, 0)
                 self._served[path] = turn + 1
                 steps = steps[min(turn, len(steps) - 1)]
+            if callable(steps):
+                steps = steps(request)
             try:
                 for step in steps:
                     if step[0] == "send":

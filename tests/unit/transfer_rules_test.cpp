@@ -114,10 +114,10 @@ TEST(RetryPolicy, RetryAfterSetsThePauseUpToTheCap)
 
 TEST(RetryPolicy, WhatIsTriedAgain)
 {
-    for (Reason retried : {Reason::ConnectFailed, Reason::ConnectTimedOut, Reason::ClosedBeforeHead,
-                           Reason::ReceiveTimedOut, Reason::HeadTooSlow, Reason::RecordTooSlow,
-                           Reason::ConnectionReset, Reason::ClosedShort, Reason::SpeedTooLow,
-                           Reason::ServerBusy})
+    for (Reason retried : {Reason::NameLookupTimedOut, Reason::ConnectFailed, Reason::ConnectTimedOut,
+                           Reason::ClosedBeforeHead, Reason::ReceiveTimedOut, Reason::HeadTooSlow,
+                           Reason::RecordTooSlow, Reason::ConnectionReset, Reason::ClosedShort, Reason::SpeedTooLow,
+                           Reason::PackageTooSlow, Reason::ServerBusy})
         EXPECT_TRUE(IsRetryable(retried)) << ReasonName(retried);
     // Refused on its merits, or a fault of this PC: another attempt meets it again.
     for (Reason final : {Reason::StatusRefused, Reason::MalformedHead, Reason::LengthDisagrees,
@@ -148,6 +148,8 @@ TEST(RetryPolicy, WhichFailureLeadsToWhichNextRequest)
         {"a whole body refused as a range stands", {1, true, false, 0}, refused, 0.5, false, {}, RetryNote::None},
         {"a reset: the next attempt after its pause", {0, false, false, 0}, reset, 0.0, true, {1, false, false, 1000},
          RetryNote::Attempt},
+        {"a package past its budget: the next attempt continues it", {1, false, false, 1000},
+         {Fail(Reason::PackageTooSlow, 305000), false, false}, 0.0, true, {2, false, false, 2000}, RetryNote::Attempt},
         {"after the whole body, the next asks for the rest again", {1, true, false, 0}, reset, 0.5, true,
          {2, false, false, 2500}, RetryNote::Attempt},
         {"a busy server's Retry-After sets the pause", {0, false, false, 0},

@@ -43,7 +43,7 @@ const ErrorRow kErrors[] = {
 
 TEST(WinHttpFailure, ReasonsAndRetries)
 {
-    const FetchLimits limits = {15000, 30000, 30000, 30000, 1000, 0, 0};
+    const FetchLimits limits = {15000, 15000, 30000, 30000, 30000, 1000, 0, 0, 0, 0};
     for (const ErrorRow& row : kErrors) {
         const Failure failure = WinHttpFailure(row.error, row.step, 0x10, limits);
         EXPECT_EQ(failure.reason, row.reason) << row.error << " " << static_cast<int>(row.step);
