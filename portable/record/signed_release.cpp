@@ -11,6 +11,11 @@
        remoteLatestLauncherExpires=<the expiry, as the record writes it>   only when the record has one
        remoteLatestLauncherSequence=<the sequence in decimal>              only when the record has one
        remoteLatestLauncherProduct=<the product id>                        only when the record has one
+       remoteLatestLauncherRollout=<the percentage in decimal>             only when the record has one
+       remoteFallbackLauncherVersion=<the fallback's version>              these four only with the rollout,
+       remoteFallbackLauncherUrl=<the fallback's URL>                      each when the record has its key
+       remoteFallbackLauncherSize=<its size in decimal, no leading zeros>
+       remoteFallbackLauncherSha256=<its SHA-256 in 64 lower-case hex digits>
    It binds the version, the path, the size and the hash together, so no
    signed part of one release can be mixed with another's. The values are
    those parsed, not the record's bytes: the hash is written in lower case
@@ -19,7 +24,10 @@
    own values. The first line names the format, so a signature made for
    something else cannot pass as one. The optional lines come last, so a
    statement without them is the one signed before they existed; lines added
-   later go after these, each only when its key is in the record. */
+   later go after these, each only when its key is in the record. The
+   rollout's lines bind the share and the release the others get to the
+   rest, so neither can be widened, halted or swapped by anyone but the
+   signer. */
 
 namespace {
 
@@ -28,6 +36,22 @@ void AddProductLine(const ReleaseSignature& signature, std::string& statement)
 {
     if (signature.productNamed)
         statement += std::string("remoteLatestLauncherProduct=") + signature.product + "\n";
+}
+
+void AppendRolloutLines(const RolloutInfo& rollout, std::string& statement)
+{
+    if (!rollout.named)
+        return;
+    statement += "remoteLatestLauncherRollout=" + std::to_string(rollout.percent) + "\n";
+    const FallbackRelease& fallback = rollout.fallback;
+    if (fallback.version[0] != '\0')
+        statement += std::string("remoteFallbackLauncherVersion=") + fallback.version + "\n";
+    if (fallback.url[0] != '\0')
+        statement += std::string("remoteFallbackLauncherUrl=") + fallback.url + "\n";
+    if (fallback.package.sizeNamed)
+        statement += "remoteFallbackLauncherSize=" + std::to_string(fallback.package.size) + "\n";
+    if (fallback.package.sha256Named)
+        statement += "remoteFallbackLauncherSha256=" + HexLower(fallback.package.sha256, kSha256Size) + "\n";
 }
 
 }  // namespace
@@ -44,6 +68,7 @@ std::string ReleaseStatement(const VersionInfo& info)
     if (info.signature.sequenceNamed)
         statement += "remoteLatestLauncherSequence=" + std::to_string(info.signature.sequence) + "\n";
     AddProductLine(info.signature, statement);
+    AppendRolloutLines(info.rollout, statement);
     return statement;
 }
 
@@ -70,6 +95,17 @@ Failure JudgeSignedRecordShape(const VersionInfo& info)
         return Fail(Reason::SequenceMalformed);
     if (signature.productNamed && signature.productMalformed)
         return Fail(Reason::ProductMalformed);
+    // The players outside the stage get the fallback: a signed release
+    // vouches for its package as for the latest's.
+    const RolloutInfo& rollout = info.rollout;
+    if (rollout.named && rollout.percent < kWholeRollout) {
+        if (!rollout.fallback.package.sizeNamed)
+            return Fail(Reason::RolloutMalformed, static_cast<uint64_t>(RolloutKey::FallbackSize),
+                        static_cast<uint64_t>(RolloutFault::Missing));
+        if (!rollout.fallback.package.sha256Named)
+            return Fail(Reason::RolloutMalformed, static_cast<uint64_t>(RolloutKey::FallbackSha256),
+                        static_cast<uint64_t>(RolloutFault::Missing));
+    }
     return kSuccess;
 }
 
