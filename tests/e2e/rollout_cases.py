@@ -110,6 +110,9 @@ def rollout_stage_decides_the_release(ctx):
             result = game.run()
         expect_outcome(game, server, result, outcome, what)
         expect_equal(game.read(GROUP), group, what + ": kept group")
+        # Support reads in the run log why this player got another version.
+        noted = b"renewer: rollout gives this player the fallback 1.0.4" in (game.read("Bin/renewer.log") or b"")
+        expect_equal(noted, outcome == "fallback", what + ": fallback noted in the log")
 
 
 @case
@@ -505,14 +508,16 @@ def rollout_publisher_halts_and_refuses(ctx):
 def rollout_read_only_bin(ctx):
     # The group cannot be kept: the player counts as outside every stage for
     # this run (at 99 %, a group drawn and used anyway would nearly always be
-    # inside), and the run goes on.
-    for what, installed, diagnoses in (("on the fallback", b"1.0.4", ("rollout",)), ("on the latest", b"1.0.5", ())):
+    # inside), and the run goes on. The run log, in Bin, cannot be written
+    # either: one line of its own in the file group.
+    for what, installed, diagnoses in (("on the fallback", b"1.0.4", ("file", "rollout")),
+                                       ("on the latest", b"1.0.5", ("file",))):
         game, server = rollout_game(ctx, "rollout-read-only", rollout_record("99"), installed)
         game.log_dir = ctx.fresh_dir("rollout-read-only-logs")
         with ReadOnlyView(game.bin, game.bin), server:
             result = game.run()
         expect_outcome(game, server, result, "current", what, diagnoses)
-        if diagnoses:
+        if "rollout" in diagnoses:
             expect_equal(result.trace.last_diagnosis("renewer"), ("renewer", "rollout", "rollout-group-not-kept"),
                          what + ": diagnosis")
         expect_equal(game.read(GROUP), None, what + ": kept group")
