@@ -114,3 +114,8 @@ NTSTATUS CngDecrypt(BCRYPT_KEY_HANDLE key, PUCHAR input, ULONG inputLength, void
 {
     CNG_FORWARD(Decrypt, key, input, inputLength, padding, iv, ivLength, output, outputLength, result, flags);
 }
+
+NTSTATUS CngGenRandom(BCRYPT_ALG_HANDLE algorithm, PUCHAR buffer, ULONG length, ULONG flags)
+{
+    CNG_FORWARD(GenRandom, algorithm, buffer, length, flags);
+}

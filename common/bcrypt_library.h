@@ -35,6 +35,8 @@ NTSTATUS CngGenerateSymmetricKey(BCRYPT_ALG_HANDLE algorithm, BCRYPT_KEY_HANDLE*
                                  ULONG objectLength, PUCHAR secret, ULONG secretLength, ULONG flags);
 NTSTATUS CngDecrypt(BCRYPT_KEY_HANDLE key, PUCHAR input, ULONG inputLength, void* padding, PUCHAR iv, ULONG ivLength,
                     PUCHAR output, ULONG outputLength, ULONG* result, ULONG flags);
+// The player's rollout group.
+NTSTATUS CngGenRandom(BCRYPT_ALG_HANDLE algorithm, PUCHAR buffer, ULONG length, ULONG flags);
 
 // Success and CNG's informational answers are the non-negative NTSTATUS values.
 inline bool CngSucceeded(NTSTATUS status)

@@ -7,6 +7,8 @@ constexpr char kConfigPath[] = ".\\Bin\\config.dat";
 constexpr char kLocalVersionPath[] = ".\\Bin\\launcherVersion.txt";
 // The highest release sequence accepted.
 constexpr char kReleaseSequencePath[] = ".\\Bin\\releaseSequence.txt";
+// The player's group in a staged rollout, 0 to 99, drawn once.
+constexpr char kRolloutGroupPath[] = ".\\Bin\\rolloutGroup.txt";
 constexpr char kLauncherPath[] = ".\\Bin\\Portico.exe";
 constexpr char kLauncherCommand[] = ".\\Bin\\Portico.exe -popupwindow";
 constexpr char kLauncherProcessName[] = "Portico.exe";

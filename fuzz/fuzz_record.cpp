@@ -1,6 +1,8 @@
-// Fuzzes the remote version record parser, package, signature, sequence and
-// product keys included, and the sequence's rollback rule on what it parses.
+// Fuzzes the remote version record parser, package, signature, sequence,
+// product and rollout keys included, the sequence's rollback rule and the
+// rollout's decision on what it parses.
 #include "record/release_product.h"
+#include "record/rollout.h"
 #include "record/signed_release.h"
 #include "record/version_record.h"
 
@@ -69,6 +71,35 @@ void CheckProduct(const ReleaseSignature& signature)
         std::abort();
 }
 
+// A rollout that parsed can be acted on: a percentage in range, below 100 a
+// fallback to give the players outside the stage, and a decision that
+// never takes an installed latest away.
+void CheckRollout(const VersionInfo& info)
+{
+    const RolloutInfo& rollout = info.rollout;
+    const FallbackRelease& fallback = rollout.fallback;
+    CheckField(fallback.version, sizeof fallback.version);
+    CheckField(fallback.url, sizeof fallback.url);
+    if (!rollout.named) {
+        if (fallback.version[0] != '\0' || fallback.url[0] != '\0' || fallback.package.sizeNamed)
+            std::abort();
+        return;
+    }
+    if (rollout.percent > kWholeRollout || fallback.package.malformed)
+        std::abort();
+    for (const char* c = fallback.version; *c; ++c) {
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F)
+            std::abort();
+    }
+    if (rollout.percent < kWholeRollout && (fallback.version[0] == '\0' || fallback.url[0] == '\0'))
+        std::abort();
+    for (uint64_t group = 0; group < kRolloutGroups; ++group) {
+        const ReleaseChoice latest = ChooseRelease(info.latestVersion, info, PlayerGroup{true, group});
+        if (latest.fallback || !latest.current)
+            std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -77,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ClearVersionInfo(info);
     const Failure failure = ParseVersionRecord(reinterpret_cast<const char*>(data), size, info);
     if (failure.failed()) {
-        if (failure.reason != Reason::RecordValueTooLong && failure.reason != Reason::VersionControlByte)
+        if (failure.reason != Reason::RecordValueTooLong && failure.reason != Reason::VersionControlByte &&
+            failure.reason != Reason::RolloutMalformed)
             std::abort();
         return 0;
     }
@@ -96,5 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     CheckSequence(info.signature);
     CheckProduct(info.signature);
+    CheckRollout(info);
     return 0;
 }

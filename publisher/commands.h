@@ -7,5 +7,6 @@ int RunKeygen(const Invocation& invocation);
 int RunStamp(const Invocation& invocation);
 int RunRecord(const Invocation& invocation);
 int RunPublish(const Invocation& invocation);
+int RunRollout(const Invocation& invocation);
 int RunVerify(const Invocation& invocation);
 int RunConfig(const Invocation& invocation);

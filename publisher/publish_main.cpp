@@ -23,8 +23,13 @@ const char kUsage[] =
     "  RenewerPublish stamp Renewer.exe PUBLIC.pem [MORE.pem...] [--product ID]\n"
     "  RenewerPublish record --version V --url PATH|URL --package FILE [--private-key PRIVATE.pem [--pass-file FILE]]\n"
     "                        [--expires TIME | --no-expiry] [--sequence N] [--product ID] [--mirror URL...]\n"
+    "                        [--rollout P --fallback-version V --fallback-url PATH|URL --fallback-size BYTES\n"
+    "                        --fallback-sha256 HEX]\n"
     "  RenewerPublish publish WWW-DIR --version V --package FILE [--private-key PRIVATE.pem [--pass-file FILE]]\n"
-    "                        [--expires TIME | --no-expiry] [--sequence N] [--product ID] [--mirror URL...]\n"
+    "                        [--expires TIME | --no-expiry] [--sequence N] [--product ID] [--rollout P]\n"
+    "                        [--mirror URL...]\n"
+    "  RenewerPublish rollout WWW-DIR P [--private-key PRIVATE.pem [--pass-file FILE]] [--expires TIME | --no-expiry]\n"
+    "                        [--sequence N]\n"
     "  RenewerPublish verify --public-key PUBLIC.pem RECORD [PACKAGE] [--product ID]\n"
     "  RenewerPublish config [CONFIG.dat] --record-url URL [--record-url URL...] | --host HOST --port PORT\n"
     "  RenewerPublish --version\n"
@@ -33,6 +38,8 @@ const char kUsage[] =
     "publish takes one above the published record's and at least the clock's seconds since 1970.\n"
     "ID names the game (or channel) a release is for: 1 to 64 of A-Z a-z 0-9 . _ -. A Renewer.exe stamped\n"
     "with one takes only records for it. An encrypted private key's password is read from the --pass-file.\n"
+    "P is the percentage of players who get the release (0 to 100); the others get the release it replaced.\n"
+    "rollout signs the folder's record again with another percentage: widen, complete (100) or halt (0).\n"
     "--mirror, up to 3 times, names further places of the same package, tried in turn when one fails.\n"
     "config writes the game's config.dat (Bin\\config.dat unless named) for a record at a URL or on a server;\n"
     "up to 3 more --record-url name further places of the same record, tried in turn when the first fails.\n";
@@ -45,13 +52,17 @@ int Run(int argc, wchar_t** argv)
         PrintOut(std::string(kProgramName) + " " RENEWER_VERSION_TEXT "\n");
         return 0;
     }
-    const std::vector<std::wstring> recordOptions = {L"--private-key", L"--pass-file", L"--expires", L"--sequence",
-                                                     L"--product", L"--mirror"};
+    std::vector<std::wstring> publishOptions = {L"--private-key", L"--pass-file", L"--expires", L"--sequence",
+                                                L"--product", L"--rollout", L"--mirror"};
+    std::vector<std::wstring> recordOptions = publishOptions;
+    recordOptions.insert(recordOptions.end(), {L"--fallback-version", L"--fallback-url", L"--fallback-size",
+                                               L"--fallback-sha256"});
     const std::vector<CommandShape> shapes = {
         {L"keygen", 2, 2, {}, {}, {}, {}},
         {L"stamp", 2, SIZE_MAX, {}, {L"--product"}, {}, {}},
         {L"record", 0, 0, {L"--version", L"--url", L"--package"}, recordOptions, {L"--no-expiry"}, {L"--mirror"}},
-        {L"publish", 1, 1, {L"--version", L"--package"}, recordOptions, {L"--no-expiry"}, {L"--mirror"}},
+        {L"publish", 1, 1, {L"--version", L"--package"}, publishOptions, {L"--no-expiry"}, {L"--mirror"}},
+        {L"rollout", 2, 2, {}, {L"--private-key", L"--pass-file", L"--expires", L"--sequence"}, {L"--no-expiry"}, {}},
         {L"verify", 1, 2, {L"--public-key"}, {L"--product"}, {}, {}},
         {L"config", 0, 1, {}, {L"--record-url", L"--host", L"--port"}, {}, {L"--record-url"}},
     };
@@ -79,6 +90,8 @@ int Run(int argc, wchar_t** argv)
         return RunRecord(invocation);
     if (invocation.command == L"publish")
         return RunPublish(invocation);
+    if (invocation.command == L"rollout")
+        return RunRollout(invocation);
     return RunVerify(invocation);
 }
 

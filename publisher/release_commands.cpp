@@ -11,10 +11,13 @@
 #include "signed_release_check.h"
 #include "small_file.h"
 #include "temporary_path.h"
+#include "text/hex.h"
 #include "tool_io.h"
 #include "utc_clock.h"
 #include "win32_holders.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -43,6 +46,11 @@ RecordRequest RequestFrom(const Invocation& invocation)
     request.noExpiry = invocation.options.count(L"--no-expiry") != 0;
     request.sequence = Option(invocation, L"--sequence");
     request.product = Option(invocation, L"--product");
+    request.rollout.percent = Option(invocation, L"--rollout");
+    request.rollout.fallbackVersion = Option(invocation, L"--fallback-version");
+    request.rollout.fallbackUrl = Option(invocation, L"--fallback-url");
+    request.rollout.fallbackSize = Option(invocation, L"--fallback-size");
+    request.rollout.fallbackSha256 = Option(invocation, L"--fallback-sha256");
     const auto mirrors = invocation.repeated.find(L"--mirror");
     if (mirrors != invocation.repeated.end()) {
         for (const std::wstring& mirror : mirrors->second)
@@ -92,11 +100,14 @@ ToolFailure PlacePackage(const std::wstring& package, const std::wstring& destin
     return About(temporary, failure);
 }
 
-// What the record already published says of its sequence.
+// What the record already published says of its sequence, and, for a
+// rollout, of the releases it names.
 struct PublishedSequence {
     uint64_t sequence;  // 0: none
     bool trusted;       // the number may be built on
     Failure why;        // why not, when not
+    bool present;       // there is a record
+    VersionInfo info;   // what it reads as
 };
 
 // Reads the published record at `recordPath`, if any. Signed with `key`, the
@@ -108,15 +119,18 @@ struct PublishedSequence {
 ToolFailure ReadPublishedSequence(const std::wstring& recordPath, const P256PrivateKey* key,
                                   const std::string& product, PublishedSequence& published)
 {
-    published = PublishedSequence{0, true, kSuccess};
-    if (GetFileAttributesW(recordPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+    published.sequence = 0;
+    published.trusted = true;
+    published.why = kSuccess;
+    published.present = GetFileAttributesW(recordPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    VersionInfo& info = published.info;
+    ClearVersionInfo(info);
+    if (!published.present)
         return ToolFailure{};
     std::string record;
     const Failure unread = ReadSmallFile(recordPath.c_str(), record);
     if (unread.failed())
         return About(recordPath, unread);
-    VersionInfo info;
-    ClearVersionInfo(info);
     Failure failure = ParseVersionRecord(record.data(), record.size(), info);
     if (key != nullptr && !failure.failed()) {
         const std::string keyText = WritePublicKeyPem(key->publicKey);
@@ -166,6 +180,155 @@ ToolFailure NextSequence(const std::wstring& recordPath, const PublishedSequence
     if (published.trusted && sequence <= published.sequence)
         return About("--sequence " + requested, Fail(Reason::SequenceNotAbove, published.sequence));
     return ToolFailure{};
+}
+
+// A release a published record names: the latest, or a rollout's fallback.
+struct PublishedRelease {
+    const char* version;
+    const char* url;
+    const PackageCheck* package;
+};
+
+PublishedRelease LatestOf(const VersionInfo& info)
+{
+    return {info.latestVersion, info.remoteLatestLauncherUrl, &info.package};
+}
+
+PublishedRelease FallbackOf(const VersionInfo& info)
+{
+    const FallbackRelease& fallback = info.rollout.fallback;
+    return {fallback.version, fallback.url, &fallback.package};
+}
+
+// Whether a rollout can go on from the published record: one this
+// publisher's key vouches for (anyone who can write the web root could
+// otherwise have a release of theirs signed in as the fallback), naming its
+// packages' sizes and SHA-256 (and its fallback's, when it names one).
+ToolFailure CheckReleasesUsable(const std::wstring& recordPath, const PublishedSequence& published)
+{
+    if (!published.trusted && GroupOf(published.why.reason) == ReasonGroup::Record)
+        return About(recordPath, Fail(Reason::PublishedReleaseUnreadable));
+    if (!published.trusted)
+        return About(recordPath, Fail(Reason::PublishedReleaseUnverified, static_cast<uint64_t>(published.why.reason)));
+    const VersionInfo& info = published.info;
+    const PackageCheck& package = info.package;
+    const FallbackRelease& fallback = info.rollout.fallback;
+    const bool usable = info.latestVersion[0] != '\0' && info.remoteLatestLauncherUrl[0] != '\0' &&
+                        !package.malformed && package.sizeNamed && package.sha256Named &&
+                        (fallback.version[0] == '\0' || (fallback.package.sizeNamed && fallback.package.sha256Named));
+    if (!usable)
+        return About(recordPath, Fail(Reason::PublishedReleaseUnreadable));
+    return ToolFailure{};
+}
+
+// `release` as the fallback of a rollout to `percent`.
+RolloutRequest FallbackRequest(const std::string& percent, const PublishedRelease& release)
+{
+    return RolloutRequest{percent, release.version, release.url, std::to_string(release.package->size),
+                          HexLower(release.package->sha256, kSha256Size)};
+}
+
+// A release a rollout goes on naming must be there for its players: when
+// its URL is a path of the kind publish lays out (plain names from "/" on),
+// the file at that path in `www` must be the package the record names. A
+// URL elsewhere (a CDN, the server's own layout) cannot be looked at here.
+ToolFailure CheckPackageInFolder(const std::wstring& www, const PublishedRelease& release)
+{
+    const std::string url = release.url;
+    if (url.empty() || url[0] != '/')
+        return ToolFailure{};
+    std::wstring path = www;
+    for (size_t at = 1; at <= url.size();) {
+        const size_t slash = std::min(url.find('/', at), url.size());
+        const std::string segment = url.substr(at, slash - at);
+        if (!IsPlainPathSegment(segment))
+            return ToolFailure{};
+        path += L"\\" + std::wstring(segment.begin(), segment.end());
+        at = slash + 1;
+    }
+    FileFacts facts;
+    const Failure failure = MeasurePackageFile(path, *release.package, facts);
+    if (failure.failed())
+        return About("the package of " + std::string(release.version) + " at " + Utf8(path), failure);
+    return ToolFailure{};
+}
+
+// The rollout a publish into `www` writes, into `request.rollout`. The same
+// release published again (to renew its expiry, say) keeps its rollout, at
+// `percent` when given; a new release to `percent` replaces the published
+// one, which becomes the fallback, its package staying in place. A halted
+// rollout's fallback stays the fallback: the halted release is dropped. A
+// rollout in progress is never replaced, with a rollout or without:
+// whether its release is good is not known yet, and a scheduled re-signing
+// still naming the release before it would otherwise take the players
+// inside the stage back.
+ToolFailure PlanPublishedRollout(const std::wstring& www, const std::wstring& recordPath,
+                                 const PublishedSequence& published, const std::string percent, RecordRequest& request)
+{
+    const VersionInfo& info = published.info;
+    const RolloutInfo& rollout = info.rollout;
+    const bool sameRelease = published.present && request.version == info.latestVersion;
+    const bool inProgress = rollout.named && rollout.percent > 0 && rollout.percent < kWholeRollout;
+    if (!sameRelease && published.trusted && inProgress)
+        return About(recordPath, Fail(Reason::RolloutInProgress, rollout.percent));
+    if (percent.empty() && !(sameRelease && rollout.named)) {
+        request.rollout = RolloutRequest{};
+        return ToolFailure{};
+    }
+    if (!published.present)
+        return About(www, Fail(Reason::NoFallbackRelease));
+    const ToolFailure refused = CheckReleasesUsable(recordPath, published);
+    if (refused.failed())
+        return refused;
+    if (sameRelease) {
+        if (!rollout.named)
+            return About(recordPath, Fail(Reason::NoFallbackRelease));
+        const std::string share = percent.empty() ? std::to_string(rollout.percent) : percent;
+        if (rollout.fallback.version[0] == '\0') {
+            request.rollout = RolloutRequest{share, "", "", "", ""};
+            return ToolFailure{};
+        }
+        request.rollout = FallbackRequest(share, FallbackOf(info));
+        return CheckPackageInFolder(www, FallbackOf(info));
+    }
+    const PublishedRelease fallback = rollout.named && rollout.percent == 0 ? FallbackOf(info) : LatestOf(info);
+    request.rollout = FallbackRequest(percent, fallback);
+    return CheckPackageInFolder(www, fallback);
+}
+
+// " to 10 % of the players (the others get 1.0.4)", or nothing without a
+// rollout.
+std::string RolloutWords(const RolloutInfo& rollout)
+{
+    if (!rollout.named)
+        return std::string();
+    std::string words = " to " + std::to_string(rollout.percent) + " % of the players";
+    const std::string fallback = rollout.fallback.version;
+    if (!fallback.empty())
+        words += rollout.percent < kWholeRollout ? " (the others get " + fallback + ")"
+                                                 : " (" + fallback + " kept as the fallback, for a halt)";
+    return words;
+}
+
+// What verify says of a record's rollout.
+std::string RolloutReport(const RolloutInfo& rollout)
+{
+    if (!rollout.named)
+        return "no rollout";
+    std::string report = "rollout " + std::to_string(rollout.percent) + " %";
+    const FallbackRelease& fallback = rollout.fallback;
+    if (fallback.version[0] != '\0')
+        report += std::string(", fallback ") + fallback.version + " from " + fallback.url;
+    return report;
+}
+
+// The rollout of a record the tool has just made (and read back).
+RolloutInfo RolloutOf(const std::string& record)
+{
+    VersionInfo info;
+    ClearVersionInfo(info);
+    ParseVersionRecord(record.data(), record.size(), info);
+    return info.rollout;
 }
 
 }  // namespace
@@ -218,6 +381,8 @@ int RunPublish(const Invocation& invocation)
     if (!refused.failed())
         refused = NextSequence(recordPath, published, request.sequence);
     if (!refused.failed())
+        refused = PlanPublishedRollout(www, recordPath, published, request.rollout.percent, request);
+    if (!refused.failed())
         refused = MakeRecord(request, signing ? &key : nullptr, record);
     SecureZeroMemory(&key, sizeof key);
     if (refused.failed())
@@ -237,7 +402,68 @@ int RunPublish(const Invocation& invocation)
     failure = ReplaceSmallFile(recordPath, record);
     if (failure.failed())
         return PrintFailure(About(recordPath, failure));
-    PrintOut("published " + request.version + ": the package as " + Utf8(destination) + ", the record as " +
+    PrintOut("published " + request.version + RolloutWords(RolloutOf(record)) + ": the package as " +
+             Utf8(destination) + ", the record as " + Utf8(recordPath) + ":\n" + record);
+    return 0;
+}
+
+int RunRollout(const Invocation& invocation)
+{
+    const std::wstring& www = invocation.arguments[0];
+    const std::string percent = Utf8(invocation.arguments[1]);
+    uint64_t share = 0;
+    if (!ParseRolloutPercent(percent.data(), percent.size(), share))
+        return PrintFailure(About("the rollout " + percent, Fail(Reason::RolloutOptionMalformed)));
+    const std::wstring recordPath = www + L"\\remoteLauncherVersion.config";
+    RecordRequest request = RequestFrom(invocation);
+    bool signing = false;
+    P256PrivateKey key;
+    PublishedSequence published;
+    ToolFailure refused = LoadSigningKey(request, signing, key);
+    // Any product verifies here: the record keeps the one it names.
+    if (!refused.failed())
+        refused = ReadPublishedSequence(recordPath, signing ? &key : nullptr, std::string(), published);
+    const VersionInfo& info = published.info;
+    if (!refused.failed() && !published.present)
+        refused = About(www, Fail(Reason::NoFallbackRelease));
+    if (!refused.failed())
+        refused = CheckReleasesUsable(recordPath, published);
+    if (!refused.failed() && (!info.rollout.named || info.rollout.fallback.version[0] == '\0'))
+        refused = About(recordPath, Fail(Reason::NoFallbackRelease));
+    // Left unsigned, the record would be refused by every Renewer that
+    // carries a key: the game stops for all of them, not only the stage.
+    if (!refused.failed() && info.signature.signatureNamed && !signing)
+        refused = About(recordPath, Fail(Reason::SigningKeyNeeded));
+    // Both packages must still be where the record names them.
+    if (!refused.failed())
+        refused = CheckPackageInFolder(www, LatestOf(info));
+    if (!refused.failed())
+        refused = CheckPackageInFolder(www, FallbackOf(info));
+    std::string record;
+    if (!refused.failed()) {
+        request.version = info.latestVersion;
+        request.url = info.remoteLatestLauncherUrl;
+        request.package.size = info.package.size;
+        std::memcpy(request.package.sha256, info.package.sha256, sizeof request.package.sha256);
+        request.product = info.signature.productNamed ? info.signature.product : "";
+        request.rollout = FallbackRequest(percent, FallbackOf(info));
+        // The places of the package stay as published: a rollout changes
+        // only who gets which release.
+        for (const char* mirror : info.mirrors) {
+            if (mirror[0] != '\0')
+                request.mirrors.push_back(mirror);
+        }
+        refused = NextSequence(recordPath, published, request.sequence);
+    }
+    if (!refused.failed())
+        refused = MakeRecord(request, signing ? &key : nullptr, record);
+    SecureZeroMemory(&key, sizeof key);
+    if (refused.failed())
+        return PrintFailure(refused);
+    const Failure failure = ReplaceSmallFile(recordPath, record);
+    if (failure.failed())
+        return PrintFailure(About(recordPath, failure));
+    PrintOut("rolled " + request.version + " out" + RolloutWords(RolloutOf(record)) + ", the record as " +
              Utf8(recordPath) + ":\n" + record);
     return 0;
 }
@@ -297,7 +523,7 @@ int RunVerify(const Invocation& invocation)
                          ", " +
                          (signature.productNamed ? std::string("product ") + signature.product
                                                  : std::string("no product")) +
-                         "\n";
+                         ", " + RolloutReport(info.rollout) + "\n";
 
     if (invocation.arguments.size() == 2) {
         const std::wstring& package = invocation.arguments[1];

@@ -11,6 +11,7 @@
 #include "sha256.h"
 #include "record/signed_release.h"
 #include "signed_release_check.h"
+#include "text/decimal.h"
 #include "tool_io.h"
 #include "utc_clock.h"
 #include "text/utc_time.h"
@@ -31,6 +32,45 @@ Failure MeasurePackage(const std::wstring& path, ReleaseFields& fields)
     fields.size = facts.size;
     std::memcpy(fields.sha256, facts.sha256, sizeof fields.sha256);
     return kSuccess;
+}
+
+// The rollout's values for the release `version`, each refused for what is
+// wrong with it.
+ToolFailure ReadRolloutRequest(const RolloutRequest& request, const std::string& version, RolloutFields& rollout)
+{
+    const bool fallbackGiven = !request.fallbackVersion.empty() || !request.fallbackUrl.empty() ||
+                               !request.fallbackSize.empty() || !request.fallbackSha256.empty();
+    if (request.percent.empty())
+        return fallbackGiven ? ToolFailure{Fail(Reason::FallbackWithoutRollout), std::string()} : ToolFailure{};
+    rollout.named = true;
+    if (!ParseRolloutPercent(request.percent.data(), request.percent.size(), rollout.percent))
+        return About("--rollout " + request.percent, Fail(Reason::RolloutOptionMalformed));
+    if (fallbackGiven) {
+        if (request.fallbackVersion.empty() || request.fallbackUrl.empty() || request.fallbackSize.empty() ||
+            request.fallbackSha256.empty())
+            return ToolFailure{Fail(Reason::FallbackIncomplete), std::string()};
+        if (!ParseDecimal(request.fallbackSize.data(), request.fallbackSize.size(), UINT64_MAX, rollout.size))
+            return About("--fallback-size " + request.fallbackSize, Fail(Reason::SizeOptionMalformed));
+        if (!ParseSha256Hex(request.fallbackSha256.data(), request.fallbackSha256.size(), rollout.sha256))
+            return About("--fallback-sha256 " + request.fallbackSha256, Fail(Reason::HashOptionMalformed));
+        rollout.version = request.fallbackVersion;
+        rollout.url = request.fallbackUrl;
+    }
+    const std::string fallback = "the fallback release " + rollout.version;
+    Failure failure = CheckRolloutFields(rollout, version);
+    if (failure.failed())
+        return About(fallbackGiven ? fallback : "--rollout " + request.percent, failure);
+    if (!fallbackGiven)
+        return ToolFailure{};
+    // Its names are kept on a server as the release's own are.
+    failure = CheckKeptName(rollout.version);
+    if (failure.failed())
+        return About("the fallback's version \"" + rollout.version + "\"", failure);
+    std::string name;
+    failure = CheckKeptPath(rollout.url, name);
+    if (failure.failed())
+        return About("the name \"" + name + "\" in the fallback's path " + rollout.url, failure);
+    return ToolFailure{};
 }
 
 Failure Sign(const P256PrivateKey& key, ReleaseFields& fields)
@@ -108,13 +148,21 @@ ToolFailure MakeRecord(const RecordRequest& request, const P256PrivateKey* key, 
     failure = CheckRecordFields(fields);
     if (failure.failed())
         return ToolFailure{failure, std::string()};
+    const ToolFailure refused = ReadRolloutRequest(request.rollout, fields.version, fields.rollout);
+    if (refused.failed())
+        return refused;
     UtcTime expires;
     if (!fields.expires.empty() && ParseUtcTime(fields.expires.data(), fields.expires.size(), expires) &&
         !IsLater(expires, now))
         return About("--expires " + fields.expires, Fail(Reason::ExpiryPassed));
-    failure = MeasurePackage(request.packagePath, fields);
-    if (failure.failed())
-        return About(request.packagePath, failure);
+    if (request.packagePath.empty()) {
+        fields.size = request.package.size;
+        std::memcpy(fields.sha256, request.package.sha256, sizeof fields.sha256);
+    } else {
+        failure = MeasurePackage(request.packagePath, fields);
+        if (failure.failed())
+            return About(request.packagePath, failure);
+    }
 
     if (key != nullptr) {
         failure = Sign(*key, fields);

@@ -18,7 +18,9 @@
 #include "record/record_address.h"
 #include "record/record_fetch.h"
 #include "record/release_expiry.h"
+#include "record/rollout.h"
 #include "record/signed_release_accept.h"
+#include "rollout_group.h"
 #include "small_file.h"
 #include "update_files.h"
 #include "version_file.h"
@@ -90,10 +92,10 @@ int ReportConfigurationFailure(const Failure& failure)
     return FailWithMessage(kConfigurationFailedMessage);
 }
 
-// config.dat, the record it names, and the record's signature: checked
-// before anything is decided on the record, the current path included, and
-// at each record URL in turn until one passes. `recordAddress` is where the
-// accepted record came from.
+// config.dat, the record it names, the record's signature and where a
+// rollout's fallback is: checked before anything is decided on the record,
+// the current path included, and at each record URL in turn until one
+// passes. `recordAddress` is where the accepted record came from.
 Failure FetchAcceptedRecord(RecordAddress& recordAddress, VersionInfo& remote)
 {
     RecordAddress configured;
@@ -107,9 +109,19 @@ Failure FetchAcceptedRecord(RecordAddress& recordAddress, VersionInfo& remote)
     if (!failure.failed() && !configured.furtherUrls.empty())
         WriteRunLogNote("record served by " + UrlForDiagnosis(FormatUrl(recordAddress.url)));
     if (!failure.failed())
+        failure = CheckFallbackLocation(recordAddress, remote);
+    if (!failure.failed())
         WriteRunLogNote("record names " + std::string(remote.latestVersion[0] != '\0' ? remote.latestVersion
                                                                                      : "no latestVersion"));
     return failure;
+}
+
+// The release this player is to have. The group is read, or drawn and kept,
+// only when it decides: a run without a rollout writes nothing more.
+ReleaseChoice ChooseReleaseForPlayer(const std::string& localVersion, const VersionInfo& remote)
+{
+    const PlayerGroup player = GroupDecides(localVersion, remote) ? KeptRolloutGroup() : PlayerGroup{false, 0};
+    return ChooseRelease(localVersion, remote, player);
 }
 
 // How deciding ended: an update is due, or the run is over with this exit code.
@@ -120,7 +132,8 @@ struct Decision {
 
 // The launcher, the record, and whether the launcher is current: a current
 // one is started and the run ends there. `localVersion` is the version
-// installed now.
+// installed now. When a rollout gives this player the fallback release,
+// `remote` is left offering it in the latest's places.
 Decision DecideOnUpdate(const std::string& localVersion, RecordAddress& recordAddress, VersionInfo& remote)
 {
     if (IsLauncherRunning()) {
@@ -139,10 +152,16 @@ Decision DecideOnUpdate(const std::string& localVersion, RecordAddress& recordAd
         }
         return {false, ReportConfigurationFailure(failure)};
     }
-    if (localVersion == remote.latestVersion && LauncherFilePresent()) {
+    const ReleaseChoice choice = ChooseReleaseForPlayer(localVersion, remote);
+    if (choice.current && LauncherFilePresent()) {
         StartLauncher();
         NoteRunOutcome("current");
         return {false, 0};
+    }
+    if (choice.fallback) {
+        // Support reads why this player got another version than the record's latest.
+        WriteRunLogNote("rollout gives this player the fallback " + std::string(remote.rollout.fallback.version));
+        remote = FallbackAsOffered(remote);
     }
     return {true, 0};
 }

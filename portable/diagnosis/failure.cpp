@@ -44,6 +44,18 @@ const char* SignedKeyName(uint64_t key)
     return "a key";
 }
 
+const char* RolloutKeyName(uint64_t key)
+{
+    switch (static_cast<RolloutKey>(key)) {
+    case RolloutKey::Rollout: return "remoteLatestLauncherRollout";
+    case RolloutKey::FallbackVersion: return "remoteFallbackLauncherVersion";
+    case RolloutKey::FallbackUrl: return "remoteFallbackLauncherUrl";
+    case RolloutKey::FallbackSize: return "remoteFallbackLauncherSize";
+    case RolloutKey::FallbackSha256: return "remoteFallbackLauncherSha256";
+    }
+    return "a rollout key";
+}
+
 // A time packed as YYYYMMDDhhmmss, written as the record writes times.
 std::string UtcText(uint64_t packed)
 {
@@ -68,6 +80,8 @@ std::string NamedForm(uint64_t value, const std::string& form)
         return UtcText(value);
     if (form == "key")
         return SignedKeyName(value);
+    if (form == "rollout-key")
+        return RolloutKeyName(value);
     if (form == "device")
         return KeptDeviceName(value);
     if (form == "reason")

@@ -23,6 +23,11 @@ constexpr uint64_t kNoRetryAfter = UINT64_MAX;
 // The keys a signed record must hold, as SignedKeyMissing names them.
 enum class SignedKey { LatestVersion = 1, LauncherUrl, LauncherSize, LauncherSha256 };
 
+// A staged rollout's keys and what is wrong with one, as RolloutMalformed
+// names them.
+enum class RolloutKey { Rollout = 1, FallbackVersion, FallbackUrl, FallbackSize, FallbackSha256 };
+enum class RolloutFault { Missing = 1, Malformed, TooLong, ControlByte, UrlUnusable };
+
 struct Failure {
     Reason reason = Reason::None;
     uint64_t a = 0;

@@ -15,6 +15,7 @@
 //   {a:winhttp}    "WinHTTP error " and a: decimal below 0x80000000 (WinHTTP's own), hexadecimal above (HRESULTs)
 //   {a:utc}        a time packed as YYYYMMDDhhmmss, written 2027-01-31T23:59:59Z
 //   {a:key}        the record key a SignedKey value names
+//   {a:rollout-key} the record key a RolloutKey value names
 //   {a:device}     the Windows device name a KeptDeviceName number names
 //   {a:reason}     the stable name of the reason a holds
 //   {a=N?yes|no}   "yes" when a is N (a number, or max for the largest one, kNoRetryAfter), else "no"; either may
@@ -108,6 +109,10 @@
       "latestVersion holds the control byte {a} at offset {b}")                                                        \
     X(PackageKeyMalformed, "package-key-malformed", Record, "",                                                        \
       "remoteLatestLauncherSize or remoteLatestLauncherSha256 is unusable")                                            \
+    X(RolloutMalformed, "rollout-malformed", Record,                                                                   \
+      "a = the key at fault, a RolloutKey value, b = what is wrong with it, a RolloutFault value",                     \
+      "{a:rollout-key} {b=1?is missing, which this rollout below 100 needs|{b=3?is too long for its field|"         \
+      "{b=4?holds a control byte|{b=5?is no path or usable http(s) URL|is not in its one form}}}}")                    \
     /* What the record asks for. */                                                                                    \
     X(NothingToFetch, "nothing-to-fetch", Record, "",                                                                  \
       "the record names neither latestVersion nor remoteLatestLauncherUrl")                                            \
@@ -156,6 +161,13 @@
       "releaseSequence.txt holds no sequence; it counts as absent and the record's sequence is kept anew")             \
     X(SequenceKeepFailed, "sequence-keep-failed", Sequence, "a = Win32 error",                                         \
       "releaseSequence.txt could not be written (error {a}); the run goes on")                                         \
+    /* The player's rollout group, kept in rolloutGroup.txt. */                                                        \
+    X(RolloutGroupUnusable, "rollout-group-unusable", Rollout, "",                                                     \
+      "rolloutGroup.txt holds no group from 0 to 99; a new one is drawn")                                              \
+    X(RolloutGroupNotDrawn, "rollout-group-not-drawn", Rollout, "a = NTSTATUS of BCryptGenRandom",                     \
+      "no rollout group could be drawn ({a:hex}); the player is outside every stage for this run")                     \
+    X(RolloutGroupNotKept, "rollout-group-not-kept", Rollout, "a = Win32 error",                                       \
+      "the rollout group cannot be kept (error {a}); the player is outside every stage for this run")                  \
     /* Storing and checking the package. */                                                                            \
     X(ScratchFileFailed, "scratch-file-failed", Package, "a = Win32 error",                                            \
       "the scratch file could not be created (error {a})")                                                             \
@@ -270,6 +282,33 @@
       "it cannot name a folder; publish takes letters, digits and . _ + - (record takes more)")                        \
     X(FileNameNotPlain, "file-name-not-plain", Publisher, "",                                                          \
       "it cannot stand in a path; rename it to letters, digits and . _ + -")                                           \
+    /* A staged rollout: its options, and the published record it goes on from. */                                     \
+    X(RolloutOptionMalformed, "rollout-option-malformed", Publisher, "",                                               \
+      "the rollout must be a whole percentage from 0 to 100, written without sign or leading zeros")                   \
+    X(FallbackIncomplete, "fallback-incomplete", Publisher, "",                                                        \
+      "a rollout below 100 needs the fallback release whole: --fallback-version, --fallback-url, --fallback-size "     \
+      "and --fallback-sha256")                                                                                         \
+    X(FallbackWithoutRollout, "fallback-without-rollout", Publisher, "",                                               \
+      "a fallback release means something only in a rollout: give --rollout too")                                      \
+    X(FallbackSameVersion, "fallback-same-version", Publisher, "",                                                     \
+      "the fallback has the release's own version; the players outside the stage need another release")                \
+    X(SizeOptionMalformed, "size-option-malformed", Publisher, "",                                                     \
+      "the size must be a whole number of bytes, written in decimal")                                                  \
+    X(HashOptionMalformed, "hash-option-malformed", Publisher, "", "the SHA-256 must be 64 hexadecimal digits")        \
+    X(NoFallbackRelease, "no-fallback-release", Publisher, "",                                                         \
+      "there is no release for the players outside the stage: a rollout starts with publish --rollout over a "         \
+      "published release, which becomes the fallback")                                                                 \
+    X(RolloutInProgress, "rollout-in-progress", Publisher, "a = the published rollout's percentage",                   \
+      "the published record rolls its release out to {a} % of the players; complete the rollout (rollout WWW-DIR "     \
+      "100) or halt it (rollout WWW-DIR 0) before another release is published")                                       \
+    X(PublishedReleaseUnreadable, "published-release-unreadable", Publisher, "",                                       \
+      "the published record does not read as a release with its size and SHA-256 (and, in a rollout, its "             \
+      "fallback's)")                                                                                                   \
+    X(PublishedReleaseUnverified, "published-release-unverified", Publisher, "a = the reason it does not verify for",  \
+      "the published record does not verify under the signing key ({a:reason}), so no release it names is carried "    \
+      "into a rollout: find out who wrote it, and publish the release it should name again without --rollout")         \
+    X(SigningKeyNeeded, "signing-key-needed", Publisher, "",                                                           \
+      "the published record is signed: give --private-key, or every Renewer with a key would refuse the new one")      \
     /* The publisher's keys. */                                                                                        \
     X(KeyPairMismatch, "key-pair-mismatch", Publisher, "", "its public key does not belong to its private key")        \
     X(PrivateKeyNotPem, "private-key-not-pem", Publisher, "", "it is not a PEM file holding one private key")          \
@@ -339,6 +378,7 @@
     X(Record, "record")                                                                                                \
     X(Signature, "signature")                                                                                          \
     X(Sequence, "sequence")                                                                                            \
+    X(Rollout, "rollout")                                                                                              \
     X(Package, "package")                                                                                              \
     X(AfterDownload, "after-download")                                                                                 \
     X(Installer, "installer")                                                                                          \

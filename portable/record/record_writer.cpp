@@ -16,6 +16,11 @@
        remoteLatestLauncherExpires=<YYYY-MM-DDTHH:MM:SSZ>    when given
        remoteLatestLauncherSequence=<decimal>                when given
        remoteLatestLauncherProduct=<product id>              when given
+       remoteLatestLauncherRollout=<0 to 100>                when given
+       remoteFallbackLauncherVersion=<version>               these four when the rollout
+       remoteFallbackLauncherUrl=<path, or absolute URL>     names a fallback
+       remoteFallbackLauncherSize=<decimal>
+       remoteFallbackLauncherSha256=<64 lower-case hex digits>
        remoteLatestLauncherMirrorN=<path or URL>             mirror N, for each given
        remoteLatestLauncherSignature=<base64>                when signed
    Renewer finds each key at its first occurrence anywhere in the text, so a
@@ -57,6 +62,16 @@ bool ProductReadsBack(const ReleaseFields& fields, const ReleaseSignature& signa
     return !signature.productNamed || (!signature.productMalformed && fields.product == signature.product);
 }
 
+// A release's version and path, the latest's or the fallback's.
+Failure CheckReleaseValues(const std::string& version, const std::string& url)
+{
+    const Failure failure = CheckValue(version, kLatestVersionFieldSize - 1,
+                                       {Reason::VersionEmpty, Reason::VersionTooLong, Reason::VersionNotPrintable});
+    if (failure.failed())
+        return failure;
+    return CheckPackagePlace(url);
+}
+
 }  // namespace
 
 Failure CheckPackagePlace(const std::string& place)
@@ -79,11 +94,7 @@ Failure CheckPackagePlace(const std::string& place)
 
 Failure CheckRecordFields(const ReleaseFields& fields)
 {
-    Failure failure = CheckValue(fields.version, kLatestVersionFieldSize - 1,
-                                 {Reason::VersionEmpty, Reason::VersionTooLong, Reason::VersionNotPrintable});
-    if (failure.failed())
-        return failure;
-    failure = CheckPackagePlace(fields.url);
+    Failure failure = CheckReleaseValues(fields.version, fields.url);
     if (failure.failed())
         return failure;
     for (const std::string& mirror : fields.mirrors) {
@@ -98,6 +109,22 @@ Failure CheckRecordFields(const ReleaseFields& fields)
         return Fail(Reason::SequenceTooLarge, kMaxReleaseSequence);
     if (!fields.product.empty() && !IsProductId(fields.product))
         return Fail(Reason::ProductOptionMalformed, kProductIdMost);
+    return kSuccess;
+}
+
+Failure CheckRolloutFields(const RolloutFields& rollout, const std::string& release)
+{
+    if (!rollout.named)
+        return kSuccess;
+    if (rollout.percent > kWholeRollout)
+        return Fail(Reason::RolloutOptionMalformed);
+    if (rollout.version.empty())
+        return rollout.percent < kWholeRollout ? Fail(Reason::FallbackIncomplete) : kSuccess;
+    const Failure failure = CheckReleaseValues(rollout.version, rollout.url);
+    if (failure.failed())
+        return failure;
+    if (rollout.version == release)
+        return Fail(Reason::FallbackSameVersion);
     return kSuccess;
 }
 
@@ -126,12 +153,42 @@ std::string WriteRecordText(const ReleaseFields& fields)
         record += "remoteLatestLauncherSequence=" + std::to_string(fields.sequence) + "\n";
     if (!fields.product.empty())
         record += "remoteLatestLauncherProduct=" + fields.product + "\n";
+    const RolloutFields& rollout = fields.rollout;
+    if (rollout.named) {
+        record += "remoteLatestLauncherRollout=" + std::to_string(rollout.percent) + "\n";
+        if (!rollout.version.empty()) {
+            record += "remoteFallbackLauncherVersion=" + rollout.version + "\n";
+            record += "remoteFallbackLauncherUrl=" + rollout.url + "\n";
+            record += "remoteFallbackLauncherSize=" + std::to_string(rollout.size) + "\n";
+            record += "remoteFallbackLauncherSha256=" + HexLower(rollout.sha256, sizeof rollout.sha256) + "\n";
+        }
+    }
     for (size_t i = 0; i < fields.mirrors.size(); ++i)
         record += PackageMirrorKey(i + 1) + "=" + fields.mirrors[i] + "\n";
     if (!fields.signature.empty())
         record += "remoteLatestLauncherSignature=" + fields.signature + "\n";
     return record;
 }
+
+namespace {
+
+bool RolloutReadsBack(const RolloutInfo& read, const RolloutFields& written)
+{
+    if (read.named != written.named)
+        return false;
+    if (!read.named)
+        return true;
+    const FallbackRelease& fallback = read.fallback;
+    const PackageCheck& check = fallback.package;
+    if (read.percent != written.percent || written.version != fallback.version || written.url != fallback.url)
+        return false;
+    if (written.version.empty())
+        return !check.sizeNamed && !check.sha256Named;
+    return check.sizeNamed && check.size == written.size && check.sha256Named &&
+           std::memcmp(check.sha256, written.sha256, sizeof written.sha256) == 0;
+}
+
+}  // namespace
 
 bool RecordReadsBack(const std::string& record, const ReleaseFields& fields, VersionInfo& info)
 {
@@ -150,7 +207,7 @@ bool RecordReadsBack(const std::string& record, const ReleaseFields& fields, Ver
     if (signature.sequenceNamed != (fields.sequence != 0) ||
         (signature.sequenceNamed && (signature.sequenceMalformed || signature.sequence != fields.sequence)))
         return false;
-    if (!ProductReadsBack(fields, signature))
+    if (!ProductReadsBack(fields, signature) || !RolloutReadsBack(info.rollout, fields.rollout))
         return false;
     // Renewer reads no fourth mirror.
     if (fields.mirrors.size() > kMostPackageMirrors)

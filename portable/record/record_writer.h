@@ -8,6 +8,19 @@
 #include <string>
 #include <vector>
 
+// A staged rollout in a record: the share of players who get the release
+// and, when `version` is not empty, the release the others get. The
+// fallback is written with its four keys, also at 100, so that a completed
+// rollout can still be halted.
+struct RolloutFields {
+    bool named = false;
+    uint64_t percent = kWholeRollout;
+    std::string version;  // the fallback's; empty: none
+    std::string url;
+    uint64_t size = 0;
+    unsigned char sha256[kSha256Size] = {};
+};
+
 struct ReleaseFields {
     std::string version;
     std::string url;
@@ -18,6 +31,7 @@ struct ReleaseFields {
     std::string product;    // empty: none
     std::vector<std::string> mirrors;  // the package's further places, mirror 1 first
     std::string signature;  // the base64 value; empty: unsigned
+    RolloutFields rollout;
 };
 
 // Why `place` (the package's URL or a mirror) cannot stand in a record, or
@@ -31,12 +45,19 @@ Failure CheckPackagePlace(const std::string& place);
 // form; each mirror as the path.
 Failure CheckRecordFields(const ReleaseFields& fields);
 
+// Why the rollout cannot stand in a record, or none: a percentage from 0 to
+// 100 (RolloutOptionMalformed), below 100 a fallback (FallbackIncomplete),
+// and a fallback whose version and path follow the rules of the release's
+// own, under another version than `release` (FallbackSameVersion).
+Failure CheckRolloutFields(const RolloutFields& rollout, const std::string& release);
+
 // A path segment that names a version or a file in a published path: letters,
 // digits and . _ + - only, and not "." or "..". Nothing in it needs escaping
 // in a URL or is refused in a Windows file name.
 bool IsPlainPathSegment(const std::string& segment);
 
-// The record: one key a line, LF line ends, the signature last.
+// The record: one key a line, LF line ends, the rollout's keys after the
+// release's, the signature last.
 std::string WriteRecordText(const ReleaseFields& fields);
 
 // True when Renewer's parser reads `record` back as `fields`: no value lost

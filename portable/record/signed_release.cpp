@@ -11,6 +11,11 @@
        remoteLatestLauncherExpires=<the expiry, as the record writes it>   only when the record has one
        remoteLatestLauncherSequence=<the sequence in decimal>              only when the record has one
        remoteLatestLauncherProduct=<the product id>                        only when the record has one
+       remoteLatestLauncherRollout=<the percentage in decimal>             only when the record has one
+       remoteFallbackLauncherVersion=<the fallback's version>              these four only with the rollout,
+       remoteFallbackLauncherUrl=<the fallback's URL>                      each when the record has its key
+       remoteFallbackLauncherSize=<its size in decimal, no leading zeros>
+       remoteFallbackLauncherSha256=<its SHA-256 in 64 lower-case hex digits>
        remoteLatestLauncherMirror1=<the package's mirror 1>                each only when the record has
        remoteLatestLauncherMirror2=<the package's mirror 2>                its key
        remoteLatestLauncherMirror3=<the package's mirror 3>
@@ -23,9 +28,11 @@
    something else cannot pass as one. The optional lines come last, so a
    statement without them is the one signed before they existed; lines added
    later go after these, each only when its key is in the record. The
-   mirrors come after every other line: a place of the package is bound to
-   the release it serves, so no one can add one, and the size and hash judge
-   what it serves. */
+   rollout's lines bind the share and the release the others get to the
+   rest, so neither can be widened, halted or swapped by anyone but the
+   signer. The mirrors come after every other line: a place of the package
+   is bound to the release it serves, so no one can add one, and the size and
+   hash judge what it serves. */
 
 namespace {
 
@@ -34,6 +41,22 @@ void AddProductLine(const ReleaseSignature& signature, std::string& statement)
 {
     if (signature.productNamed)
         statement += std::string("remoteLatestLauncherProduct=") + signature.product + "\n";
+}
+
+void AppendRolloutLines(const RolloutInfo& rollout, std::string& statement)
+{
+    if (!rollout.named)
+        return;
+    statement += "remoteLatestLauncherRollout=" + std::to_string(rollout.percent) + "\n";
+    const FallbackRelease& fallback = rollout.fallback;
+    if (fallback.version[0] != '\0')
+        statement += std::string("remoteFallbackLauncherVersion=") + fallback.version + "\n";
+    if (fallback.url[0] != '\0')
+        statement += std::string("remoteFallbackLauncherUrl=") + fallback.url + "\n";
+    if (fallback.package.sizeNamed)
+        statement += "remoteFallbackLauncherSize=" + std::to_string(fallback.package.size) + "\n";
+    if (fallback.package.sha256Named)
+        statement += "remoteFallbackLauncherSha256=" + HexLower(fallback.package.sha256, kSha256Size) + "\n";
 }
 
 // The package's further places, in key order.
@@ -59,6 +82,7 @@ std::string ReleaseStatement(const VersionInfo& info)
     if (info.signature.sequenceNamed)
         statement += "remoteLatestLauncherSequence=" + std::to_string(info.signature.sequence) + "\n";
     AddProductLine(info.signature, statement);
+    AppendRolloutLines(info.rollout, statement);
     AddMirrorLines(info, statement);
     return statement;
 }
@@ -86,6 +110,17 @@ Failure JudgeSignedRecordShape(const VersionInfo& info)
         return Fail(Reason::SequenceMalformed);
     if (signature.productNamed && signature.productMalformed)
         return Fail(Reason::ProductMalformed);
+    // The players outside the stage get the fallback: a signed release
+    // vouches for its package as for the latest's.
+    const RolloutInfo& rollout = info.rollout;
+    if (rollout.named && rollout.percent < kWholeRollout) {
+        if (!rollout.fallback.package.sizeNamed)
+            return Fail(Reason::RolloutMalformed, static_cast<uint64_t>(RolloutKey::FallbackSize),
+                        static_cast<uint64_t>(RolloutFault::Missing));
+        if (!rollout.fallback.package.sha256Named)
+            return Fail(Reason::RolloutMalformed, static_cast<uint64_t>(RolloutKey::FallbackSha256),
+                        static_cast<uint64_t>(RolloutFault::Missing));
+    }
     return kSuccess;
 }
 

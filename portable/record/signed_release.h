@@ -11,8 +11,9 @@
 std::string ReleaseStatement(const VersionInfo& info);
 
 // Whether the record holds everything a signed release must: the version,
-// the path, the package's size and SHA-256 and the signature, all usable, and
-// an expiry, a sequence and a product, if any, each in its one form.
+// the path, the package's size and SHA-256 and the signature, all usable, an
+// expiry, a sequence and a product, if any, each in its one form, and below
+// a whole rollout the fallback's size and SHA-256.
 Failure JudgeSignedRecordShape(const VersionInfo& info);
 
 // A record that names an expiry is good only before it.

@@ -1,5 +1,6 @@
 #include "record/version_record.h"
 
+#include "record/package_url.h"
 #include "record/release_product.h"
 #include "text/ascii.h"
 #include "text/decimal.h"
@@ -18,17 +19,32 @@
        remoteLatestLauncherExpires=<YYYY-MM-DDTHH:MM:SSZ>     optional
        remoteLatestLauncherSequence=<1 to 2^63 - 1, no sign, no leading zeros>  optional
        remoteLatestLauncherProduct=<1 to 64 of A-Z a-z 0-9 . _ ->  optional
+       remoteLatestLauncherRollout=<0 to 100, no sign, no leading zeros>        optional
+       remoteFallbackLauncherVersion=<value>                  up to 19 characters
+       remoteFallbackLauncherUrl=<value>                      up to 199 characters
+       remoteFallbackLauncherSize=<decimal length in bytes>   optional
+       remoteFallbackLauncherSha256=<64 hexadecimal digits>   optional
    A key is found at its first occurrence, also inside a longer word; "=" must
    follow it at once; white space (line ends included) after "=" is skipped;
    the value runs to the next white space or the end of the text. Values are
    taken byte for byte: no quoting, escaping or comments.
-   latestVersion and remoteLatestLauncherUrl are looked for in the first 1024
-   bytes, up to the first NUL among them, the mirrors in the whole record; a
+   latestVersion and remoteLatestLauncherUrl are looked for in the first
+   kVersionRecordExamined (4096) bytes, up to the first NUL among them, the
+   mirrors in the whole record; a
    value too long for its field makes the record unusable, and so does a
    latestVersion holding a control byte. The package, signature, expiry,
    sequence and product keys are looked for in the whole record, NULs
-   included, so notes above them cannot switch the checks off; they fail closed: once the key is in the text, a value that is
-   missing or malformed marks it malformed instead of being ignored. */
+   included, so notes above them cannot switch the checks off; they fail
+   closed: once the key is in the text, a value that is missing or malformed
+   marks it malformed instead of being ignored.
+   The rollout key, too, counts anywhere in the record: a rollout that notes
+   pushed out of sight would give the latest release to every player. Only
+   with it are the fallback keys read, each by the rule of the latest
+   release's key of its kind (the version and the URL in the examined bytes,
+   the size and the hash anywhere), and every one that breaks its rule makes
+   the record unusable, since no player could be given that release; below
+   100 the fallback's version and URL are required. Without the rollout key
+   the fallback keys mean nothing. */
 
 namespace {
 
@@ -96,7 +112,80 @@ void ReadProductKey(const char* text, size_t length, ReleaseSignature& signature
                   });
 }
 
+Failure RolloutFailure(RolloutKey key, RolloutFault fault)
+{
+    return Fail(Reason::RolloutMalformed, static_cast<uint64_t>(key), static_cast<uint64_t>(fault));
+}
+
+// A fallback value read like latestVersion or remoteLatestLauncherUrl.
+Failure FindFallbackField(const char* text, size_t examined, const char* key, char* field, size_t fieldSize,
+                          RolloutKey which)
+{
+    size_t valueLength = 0;
+    if (FindRecordValue(text, examined, key, field, fieldSize, valueLength) == KeyLookup::TooLong)
+        return RolloutFailure(which, RolloutFault::TooLong);
+    return kSuccess;
+}
+
+Failure ParseRolloutKeys(const char* data, size_t length, size_t examined, RolloutInfo& rollout)
+{
+    bool named = false;
+    bool malformed = false;
+    ReadStrictKey(data, length, "remoteLatestLauncherRollout", named, malformed,
+                  [&rollout](const char* value, size_t valueLength) {
+                      return ParseRolloutPercent(value, valueLength, rollout.percent);
+                  });
+    if (!named)
+        return kSuccess;
+    rollout.named = true;
+    if (malformed)
+        return RolloutFailure(RolloutKey::Rollout, RolloutFault::Malformed);
+
+    FallbackRelease& fallback = rollout.fallback;
+    Failure failure = FindFallbackField(data, examined, "remoteFallbackLauncherVersion", fallback.version,
+                                        sizeof fallback.version, RolloutKey::FallbackVersion);
+    if (!failure.failed() && CheckVersionBytes(fallback.version).failed())
+        failure = RolloutFailure(RolloutKey::FallbackVersion, RolloutFault::ControlByte);
+    if (!failure.failed())
+        failure = FindFallbackField(data, examined, "remoteFallbackLauncherUrl", fallback.url, sizeof fallback.url,
+                                    RolloutKey::FallbackUrl);
+    if (failure.failed())
+        return failure;
+    PackageLocation location;
+    if (fallback.url[0] != '\0' && ReadPackageLocation(fallback.url, std::strlen(fallback.url), location).failed())
+        return RolloutFailure(RolloutKey::FallbackUrl, RolloutFault::UrlUnusable);
+
+    PackageCheck& check = fallback.package;
+    bool sizeMalformed = false;
+    bool hashMalformed = false;
+    ReadStrictKey(data, length, "remoteFallbackLauncherSize", check.sizeNamed, sizeMalformed,
+                  [&check](const char* value, size_t valueLength) {
+                      return ParseDecimal(value, valueLength, UINT64_MAX, check.size);
+                  });
+    ReadStrictKey(data, length, "remoteFallbackLauncherSha256", check.sha256Named, hashMalformed,
+                  [&check](const char* value, size_t valueLength) {
+                      return ParseSha256Hex(value, valueLength, check.sha256);
+                  });
+    if (sizeMalformed)
+        return RolloutFailure(RolloutKey::FallbackSize, RolloutFault::Malformed);
+    if (hashMalformed)
+        return RolloutFailure(RolloutKey::FallbackSha256, RolloutFault::Malformed);
+
+    if (rollout.percent < kWholeRollout) {
+        if (fallback.version[0] == '\0')
+            return RolloutFailure(RolloutKey::FallbackVersion, RolloutFault::Missing);
+        if (fallback.url[0] == '\0')
+            return RolloutFailure(RolloutKey::FallbackUrl, RolloutFault::Missing);
+    }
+    return kSuccess;
+}
+
 }  // namespace
+
+bool ParseRolloutPercent(const char* text, size_t length, uint64_t& percent)
+{
+    return ParseCanonicalDecimal(text, length, kWholeRollout, percent);
+}
 
 bool ParseSha256Hex(const char* text, size_t length, unsigned char digest[kSha256Size])
 {
@@ -173,8 +262,9 @@ Failure ParseVersionRecord(const char* data, size_t length, VersionInfo& info)
     failure = CheckVersionBytes(info.latestVersion);
     if (failure.failed())
         return failure;
-    // Three mirrors of 199 characters and their keys hardly fit beside the
-    // rest in the first 1024 bytes: they are looked for in the whole record.
+    // A signed record with a rollout, its fallback and three mirrors of 199
+    // characters, below notes, may run past the examined bytes: the mirrors
+    // are looked for in the whole record.
     for (size_t i = 0; i < kMostPackageMirrors; ++i) {
         if (!FindField(data, length, PackageMirrorKey(i + 1).c_str(), info.mirrors[i], sizeof info.mirrors[i],
                        failure))
@@ -208,5 +298,5 @@ Failure ParseVersionRecord(const char* data, size_t length, VersionInfo& info)
                       return ParseReleaseSequence(value, valueLength, signature.sequence);
                   });
     ReadProductKey(data, length, signature);
-    return kSuccess;
+    return ParseRolloutKeys(data, length, examined, info.rollout);
 }

@@ -10,8 +10,11 @@
 
 constexpr size_t kLatestVersionFieldSize = 20;
 constexpr size_t kLauncherUrlFieldSize = 200;
-// latestVersion and remoteLatestLauncherUrl are looked for only this far.
-constexpr size_t kVersionRecordExamined = 1024;
+// latestVersion, remoteLatestLauncherUrl and the fallback release's version
+// and URL are looked for only this far: room for every key a record carries
+// at its longest, a staged rollout's and a signature included, with notes
+// above them, and still well within the record's 64 KiB body cap.
+constexpr size_t kVersionRecordExamined = 4096;
 
 // What the record says the package must be. Either key is optional; a key
 // that is there with a value that cannot be checked makes the record
@@ -50,6 +53,24 @@ struct ReleaseSignature {
 // Further places of the package: remoteLatestLauncherMirror1 to 3.
 constexpr size_t kMostPackageMirrors = 3;
 
+// The release a staged rollout gives the players outside its stage, read by
+// the rules of the latest release's keys of the same kind.
+struct FallbackRelease {
+    char version[kLatestVersionFieldSize];
+    char url[kLauncherUrlFieldSize];
+    PackageCheck package;  // never malformed in a record that parsed
+};
+
+// A staged rollout: `percent` of the players get the latest release, the
+// others the fallback. Read only when the rollout key is in the record; the
+// fallback is used only below 100.
+constexpr uint64_t kWholeRollout = 100;
+struct RolloutInfo {
+    bool named;
+    uint64_t percent;  // 0 to 100
+    FallbackRelease fallback;
+};
+
 // What the server offers. A field whose key the record lacks keeps its value,
 // which the caller starts as empty.
 struct VersionInfo {
@@ -59,6 +80,7 @@ struct VersionInfo {
     char mirrors[kMostPackageMirrors][kLauncherUrlFieldSize];
     PackageCheck package;
     ReleaseSignature signature;
+    RolloutInfo rollout;
 };
 
 // "remoteLatestLauncherMirror1" for mirror 1, and so on.
@@ -69,8 +91,9 @@ void ClearVersionInfo(VersionInfo& info);
 // Fills `info` from the whole record as received. Fails, with `info`
 // unusable, when latestVersion, remoteLatestLauncherUrl or a mirror holds a value too
 // long for its field (cutting it or dropping it would record a version the
-// server never named), or when latestVersion holds a control byte (below
-// 0x20, or 0x7F), which the version file cannot give back.
+// server never named), when latestVersion holds a control byte (below
+// 0x20, or 0x7F), which the version file cannot give back, or when a
+// rollout's keys break their rules (RolloutMalformed).
 Failure ParseVersionRecord(const char* data, size_t length, VersionInfo& info);
 
 enum class KeyLookup { Absent, Found, TooLong };
@@ -87,6 +110,10 @@ KeyLookup FindRecordValue(const char* text, size_t length, const char* key, char
 // value and the signed text agree.
 constexpr uint64_t kMaxReleaseSequence = 9223372036854775807u;
 bool ParseReleaseSequence(const char* text, size_t length, uint64_t& sequence);
+
+// remoteLatestLauncherRollout: a whole percentage from 0 to 100 in its one
+// form, no sign, no leading zeros.
+bool ParseRolloutPercent(const char* text, size_t length, uint64_t& percent);
 
 // remoteLatestLauncherSha256: exactly 64 hexadecimal digits, either case.
 bool ParseSha256Hex(const char* text, size_t length, unsigned char digest[kSha256Size]);

@@ -26,6 +26,7 @@ import installer_cases  # noqa: F401
 import log_cases  # noqa: F401
 import network_cases  # noqa: F401
 import record_url_cases  # noqa: F401
+import rollout_cases  # noqa: F401
 import release_cases
 import scanner_cases  # noqa: F401
 import sequence_cases  # noqa: F401

@@ -98,6 +98,15 @@ TEST(ReasonTable, ChoicesFollowTheirNumbers)
         {Fail(Reason::WinHttpFailed, 12002), "WinHTTP failed (WinHTTP error 12002)"},
         {Fail(Reason::SignedKeyMissing, static_cast<uint64_t>(SignedKey::LauncherSize)),
          "the record has no usable remoteLatestLauncherSize, which a signed release must name"},
+        {Fail(Reason::RolloutMalformed, static_cast<uint64_t>(RolloutKey::Rollout),
+              static_cast<uint64_t>(RolloutFault::Malformed)),
+         "remoteLatestLauncherRollout is not in its one form"},
+        {Fail(Reason::RolloutMalformed, static_cast<uint64_t>(RolloutKey::FallbackUrl),
+              static_cast<uint64_t>(RolloutFault::UrlUnusable)),
+         "remoteFallbackLauncherUrl is no path or usable http(s) URL"},
+        {Fail(Reason::RolloutMalformed, static_cast<uint64_t>(RolloutKey::FallbackVersion),
+              static_cast<uint64_t>(RolloutFault::TooLong)),
+         "remoteFallbackLauncherVersion is too long for its field"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExplainFailure(c.failure), c.explained);

@@ -171,3 +171,89 @@ TEST(RecordWriter, PlainPathSegments)
     for (const char* refused : {"", ".", "..", "a/b", "a\\b", "a b", "a%20", "a?b", "a#b", "a:b", "\xE7\x89\x88"})
         EXPECT_FALSE(IsPlainPathSegment(refused)) << refused;
 }
+
+namespace {
+
+RolloutFields Fallback(uint64_t percent)
+{
+    RolloutFields rollout;
+    rollout.named = true;
+    rollout.percent = percent;
+    rollout.version = "1.0.3";
+    rollout.url = "/launcher/1.0.3/setup.exe";
+    rollout.size = 299999;
+    for (size_t i = 0; i < sizeof rollout.sha256; ++i)
+        rollout.sha256[i] = static_cast<unsigned char>(0x10 + i);
+    return rollout;
+}
+
+}  // namespace
+
+TEST(RecordWriter, WritesTheRolloutAfterTheSequenceAndReadsItBack)
+{
+    ReleaseFields fields = Fields();
+    fields.sequence = 8;
+    fields.rollout = Fallback(10);
+    fields.signature = "MAYCAQECAQI=";
+    const std::string record = WriteRecordText(fields);
+    EXPECT_EQ(record.substr(record.find("remoteLatestLauncherSequence")),
+              "remoteLatestLauncherSequence=8\n"
+              "remoteLatestLauncherRollout=10\n"
+              "remoteFallbackLauncherVersion=1.0.3\n"
+              "remoteFallbackLauncherUrl=/launcher/1.0.3/setup.exe\n"
+              "remoteFallbackLauncherSize=299999\n"
+              "remoteFallbackLauncherSha256=101112131415161718191a1b1c1d1e1f202122232425262728292a2b2c2d2e2f\n"
+              "remoteLatestLauncherSignature=MAYCAQECAQI=\n");
+    VersionInfo info;
+    EXPECT_TRUE(RecordReadsBack(record, fields, info));
+    EXPECT_EQ(info.rollout.percent, 10u);
+    // A rollout the record does not carry as meant is caught.
+    ReleaseFields other = fields;
+    other.rollout.percent = 11;
+    EXPECT_FALSE(RecordReadsBack(record, other, info));
+    other = fields;
+    other.rollout.sha256[0] ^= 1;
+    EXPECT_FALSE(RecordReadsBack(record, other, info));
+    other = fields;
+    other.rollout = RolloutFields();
+    EXPECT_FALSE(RecordReadsBack(record, other, info));
+    // A fallback path holding the fallback's size key comes first and shadows it.
+    ReleaseFields shadowed = Fields();
+    shadowed.rollout = Fallback(10);
+    shadowed.rollout.url = "/remoteFallbackLauncherSize=5";
+    EXPECT_FALSE(RecordReadsBack(WriteRecordText(shadowed), shadowed, info));
+    // A whole rollout without a fallback is only the rollout's line.
+    ReleaseFields whole = Fields();
+    whole.rollout.named = true;
+    EXPECT_EQ(WriteRecordText(whole), WriteRecordText(Fields()) + "remoteLatestLauncherRollout=100\n");
+    EXPECT_TRUE(RecordReadsBack(WriteRecordText(whole), whole, info));
+}
+
+TEST(RecordWriter, RefusesARolloutTheRecordCannotCarry)
+{
+    RolloutFields noFallback;
+    noFallback.named = true;
+    noFallback.percent = 50;
+    const struct {
+        const char* what;
+        RolloutFields rollout;
+        Reason reason;
+    } cases[] = {
+        {"10 with a fallback", Fallback(10), Reason::None},
+        {"100 without a fallback", [] { RolloutFields r; r.named = true; return r; }(), Reason::None},
+        {"101", Fallback(101), Reason::RolloutOptionMalformed},
+        {"50 without a fallback", noFallback, Reason::FallbackIncomplete},
+        {"fallback version of 20", [] { RolloutFields r = Fallback(10); r.version = std::string(20, '9'); return r; }(),
+         Reason::VersionTooLong},
+        {"fallback path without /", [] { RolloutFields r = Fallback(10); r.url = "launcher/a.exe"; return r; }(),
+         Reason::PathNotRooted},
+        {"fallback URL of another scheme",
+         [] { RolloutFields r = Fallback(10); r.url = "ftp://cdn.example.com/a.exe"; return r; }(),
+         Reason::UrlNotFetched},
+        {"fallback of the release's own version", [] { RolloutFields r = Fallback(10); r.version = "1.0.4"; return r; }(),
+         Reason::FallbackSameVersion},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReasonName(CheckRolloutFields(c.rollout, "1.0.4").reason), std::string(ReasonName(c.reason)))
+            << c.what;
+}

@@ -83,12 +83,18 @@ TEST(SignedRelease, MirrorLinesComeAfterEveryOtherInKeyOrder)
     const std::string record = "remoteLatestLauncherMirror3=https://c.example.com/setup.exe\n"
                                "remoteLatestLauncherMirror1=https://a.example.com/setup.exe?t=1\n"
                                "remoteLatestLauncherProduct=kestrova\n"
+                               "remoteFallbackLauncherUrl=/launcher/1.0.3/setup.exe\n"
+                               "remoteLatestLauncherRollout=30\n"
+                               "remoteFallbackLauncherVersion=1.0.3\n"
                                "remoteLatestLauncherSequence=12\n" +
                                kSignedRecord;
     const std::string statement = ReleaseStatement(Parse(record));
     EXPECT_EQ(statement.substr(statement.find("remoteLatestLauncherSequence")),
               "remoteLatestLauncherSequence=12\n"
               "remoteLatestLauncherProduct=kestrova\n"
+              "remoteLatestLauncherRollout=30\n"
+              "remoteFallbackLauncherVersion=1.0.3\n"
+              "remoteFallbackLauncherUrl=/launcher/1.0.3/setup.exe\n"
               "remoteLatestLauncherMirror1=https://a.example.com/setup.exe?t=1\n"
               "remoteLatestLauncherMirror3=https://c.example.com/setup.exe\n");
     // A mirror added to a signed record changes what was signed.
@@ -213,6 +219,72 @@ TEST(SignedRelease, SequenceNeverGoesBack)
     EXPECT_EQ(DescribeFailure(Fail(Reason::RecordRolledBack, 4, 5)),
               "record-rolled-back: the record's sequence 4 is below 5, the highest this game has accepted: an older "
               "release replayed");
+}
+
+namespace {
+
+const std::string kFallbackHash = "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf";
+
+}  // namespace
+
+TEST(SignedRelease, RolloutLinesFollowTheProductInTheirOrder)
+{
+    // Written in another order, with the fallback's size padded and its hash
+    // in upper case: the statement holds the parsed values in their one form.
+    const std::string rollout = "remoteFallbackLauncherSha256=A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF\n"
+                                "remoteFallbackLauncherSize=0299999\n"
+                                "remoteFallbackLauncherUrl=/launcher/1.0.3/setup.exe\n"
+                                "remoteFallbackLauncherVersion=1.0.3\n"
+                                "remoteLatestLauncherRollout=10\n";
+    const std::string statement = ReleaseStatement(
+        Parse(rollout + kSignedRecord + "remoteLatestLauncherSequence=12\nremoteLatestLauncherProduct=kestrova\n"));
+    EXPECT_EQ(statement.substr(statement.find("remoteLatestLauncherSequence")),
+              "remoteLatestLauncherSequence=12\n"
+              "remoteLatestLauncherProduct=kestrova\n"
+              "remoteLatestLauncherRollout=10\n"
+              "remoteFallbackLauncherVersion=1.0.3\n"
+              "remoteFallbackLauncherUrl=/launcher/1.0.3/setup.exe\n"
+              "remoteFallbackLauncherSize=299999\n"
+              "remoteFallbackLauncherSha256=" + kFallbackHash + "\n");
+    // Each line only when its key is there: a whole rollout without a fallback.
+    EXPECT_EQ(ReleaseStatement(Parse(kSignedRecord + "remoteLatestLauncherRollout=100\n")),
+              ReleaseStatement(Parse(kSignedRecord)) + "remoteLatestLauncherRollout=100\n");
+    // Fallback keys without the rollout key mean nothing, and sign nothing.
+    EXPECT_EQ(ReleaseStatement(Parse(kSignedRecord + "remoteFallbackLauncherVersion=1.0.3\n")),
+              ReleaseStatement(Parse(kSignedRecord)));
+}
+
+TEST(SignedRelease, ASignedRolloutBelow100NamesTheFallbacksSizeAndHash)
+{
+    const std::string fallback = "remoteFallbackLauncherVersion=1.0.3\nremoteFallbackLauncherUrl=/a.exe\n";
+    const std::string size = "remoteFallbackLauncherSize=299999\n";
+    const std::string hash = "remoteFallbackLauncherSha256=" + kFallbackHash + "\n";
+    const struct {
+        const char* what;
+        std::string rollout;
+        Reason reason;
+        RolloutKey key;
+    } cases[] = {
+        {"10, whole fallback", "remoteLatestLauncherRollout=10\n" + fallback + size + hash, Reason::None,
+         RolloutKey{}},
+        {"10, no size", "remoteLatestLauncherRollout=10\n" + fallback + hash, Reason::RolloutMalformed,
+         RolloutKey::FallbackSize},
+        {"0, no hash", "remoteLatestLauncherRollout=0\n" + fallback + size, Reason::RolloutMalformed,
+         RolloutKey::FallbackSha256},
+        // Nobody gets the fallback at 100: nothing to vouch for.
+        {"100, no size or hash", "remoteLatestLauncherRollout=100\n" + fallback, Reason::None, RolloutKey{}},
+    };
+    for (const auto& c : cases) {
+        const Failure failure = JudgeSignedRecordShape(Parse(kSignedRecord + c.rollout));
+        EXPECT_EQ(failure.reason, c.reason) << c.what;
+        EXPECT_EQ(failure.a, static_cast<uint64_t>(c.key)) << c.what;
+        if (failure.failed()) {
+            EXPECT_EQ(failure.b, static_cast<uint64_t>(RolloutFault::Missing)) << c.what;
+        }
+    }
+    EXPECT_EQ(DescribeFailure(Fail(Reason::RolloutMalformed, static_cast<uint64_t>(RolloutKey::FallbackSize),
+                                   static_cast<uint64_t>(RolloutFault::Missing))),
+              "rollout-malformed: remoteFallbackLauncherSize is missing, which this rollout below 100 needs");
 }
 
 TEST(SignedRelease, OnlyAMissingKeptSequenceIsANewInstall)

@@ -54,23 +54,23 @@ TEST(VersionRecord, FindsBothKeysByTheirRule)
     }
 }
 
-TEST(VersionRecord, OnlyTheFirst1024BytesCount)
+TEST(VersionRecord, OnlyTheExaminedBytesCount)
 {
-    const std::string padding(1024 - std::string("latestVersion=1.0.4").size(), '#');
+    const std::string padding(kVersionRecordExamined - std::string("latestVersion=1.0.4").size(), '#');
     EXPECT_STREQ(Parse(padding + "latestVersion=1.0.4").latestVersion, "1.0.4");
     // One byte later the value is cut at the examined end...
     EXPECT_STREQ(Parse(padding + "#latestVersion=1.0.4").latestVersion, "1.0.");
     // ...and a key that begins past it is not found.
-    EXPECT_STREQ(Parse(std::string(1024, '#') + "latestVersion=1.0.4").latestVersion, "");
+    EXPECT_STREQ(Parse(std::string(kVersionRecordExamined, '#') + "latestVersion=1.0.4").latestVersion, "");
 }
 
 TEST(VersionRecord, PackageMirrorsAnywhereInTheRecord)
 {
-    // Three mirrors of the longest kind after a signed record's other lines:
-    // well past the first 1024 bytes, and every one still found.
+    // Three mirrors of the longest kind below notes: past the examined
+    // bytes, and every one still found.
     const std::string longest = "https://m.example.com/" + std::string(199 - 22, 'p');
     std::string record = "latestVersion=1.0.4\nremoteLatestLauncherUrl=/launcher/setup.exe\n" +
-                         std::string(900, '#') + "\n";
+                         std::string(kVersionRecordExamined, '#') + "\n";
     for (int n = 1; n <= 3; ++n)
         record += "remoteLatestLauncherMirror" + std::to_string(n) + "=" + longest + "\n";
     const VersionInfo info = Parse(record);
@@ -112,7 +112,8 @@ TEST(VersionRecord, ValueTooLongForItsFieldMakesTheRecordUnusable)
     }
     // A value cut by the end of the examined bytes is not too long: it is
     // what the examined text holds.
-    EXPECT_STREQ(Parse(std::string(1000, '#') + "latestVersion=" + std::string(30, '9')).latestVersion,
+    EXPECT_STREQ(Parse(std::string(kVersionRecordExamined - 24, '#') + "latestVersion=" + std::string(30, '9'))
+                     .latestVersion,
                  std::string(10, '9').c_str());
 }
 
@@ -145,6 +146,8 @@ TEST(VersionRecord, VersionWithAControlByteMakesTheRecordUnusable)
 namespace {
 
 const char kHash[] = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+// Notes that push what follows past the bytes where latestVersion is looked for.
+const std::string kPastExamined(kVersionRecordExamined + 76, '#');
 
 }  // namespace
 
@@ -182,9 +185,9 @@ TEST(VersionRecord, PackageKeysFailClosed)
         {"remoteLatestLauncherSha256=" + std::string(kHash) + "0\n", false, 0, true, true},
         {"remoteLatestLauncherSha256=" + std::string(kHash).substr(1) + "g\n", false, 0, true, true},
         {"remoteLatestLauncherSha256Old=x\n", false, 0, true, true},
-        // The package keys count in the whole record, past 1024 bytes and NULs.
-        {std::string(1100, '#') + "remoteLatestLauncherSize=300000\n", true, 300000, false, false},
-        {"notes\0"s + std::string(1100, '#') + "remoteLatestLauncherSize=7x\n", true, 0, false, true},
+        // The package keys count in the whole record, past the examined bytes and NULs.
+        {kPastExamined + "remoteLatestLauncherSize=300000\n", true, 300000, false, false},
+        {"notes\0"s + kPastExamined + "remoteLatestLauncherSize=7x\n", true, 0, false, true},
     };
     for (const auto& c : cases) {
         const PackageCheck check = Parse(c.record).package;
@@ -212,7 +215,7 @@ TEST(VersionRecord, SignatureKeysCountInTheWholeRecordAndFailClosed)
 {
     // r = 1, s = 2: 30 06 02 01 01 02 01 02
     const std::string signature = "MAYCAQECAQI=";
-    const VersionInfo far = Parse("notes\0"s + std::string(1100, '#') + "\nremoteLatestLauncherSignature=" + signature +
+    const VersionInfo far = Parse("notes\0"s + kPastExamined + "\nremoteLatestLauncherSignature=" + signature +
                                   "\nremoteLatestLauncherExpires=2027-01-31T23:59:59Z\n");
     EXPECT_TRUE(far.signature.signatureNamed);
     EXPECT_FALSE(far.signature.signatureMalformed);
@@ -275,10 +278,155 @@ TEST(VersionRecord, SequenceIsOneTo2To63Minus1InItsOneForm)
             EXPECT_EQ(signature.sequence, c.value) << c.text;
         }
     }
-    // Found in the whole record, past NULs and the first 1024 bytes.
-    const ReleaseSignature far =
-        Parse("notes\0"s + std::string(1100, '#') + "\nremoteLatestLauncherSequence=7\n").signature;
+    // Found in the whole record, past NULs and the examined bytes.
+    const ReleaseSignature far = Parse("notes\0"s + kPastExamined + "\nremoteLatestLauncherSequence=7\n").signature;
     EXPECT_TRUE(far.sequenceNamed);
     EXPECT_EQ(far.sequence, 7u);
     EXPECT_FALSE(Parse("latestVersion=1.0.4\n").signature.sequenceNamed);
+}
+
+namespace {
+
+const std::string kRollout50 = "remoteLatestLauncherRollout=50\n"
+                               "remoteFallbackLauncherVersion=1.0.3\n"
+                               "remoteFallbackLauncherUrl=/launcher/1.0.3/setup.exe\n";
+
+}  // namespace
+
+TEST(VersionRecord, RolloutKeysAreReadOnlyWithTheRolloutKey)
+{
+    const std::string fullFallback = "remoteFallbackLauncherVersion=1.0.3\n"
+                                     "remoteFallbackLauncherUrl=https://cdn.example.com/1.0.3/setup.exe\n"
+                                     "remoteFallbackLauncherSize=299999\n"
+                                     "remoteFallbackLauncherSha256=" + std::string(kHash) + "\n";
+    const struct {
+        const char* what;
+        std::string record;
+        bool named;
+        uint64_t percent;
+        const char* version;
+        const char* url;
+        bool sizeNamed, hashNamed;
+    } cases[] = {
+        {"no rollout", "latestVersion=1.0.4\n", false, 0, "", "", false, false},
+        // Without the rollout key, fallback keys mean nothing, even broken ones.
+        {"fallback keys alone", "remoteFallbackLauncherVersion=1.0.3\nremoteFallbackLauncherSize=12k\n", false, 0, "",
+         "", false, false},
+        {"50 with version and URL", kRollout50, true, 50, "1.0.3", "/launcher/1.0.3/setup.exe", false, false},
+        {"0 with the whole fallback", "remoteLatestLauncherRollout=0\n" + fullFallback, true, 0, "1.0.3",
+         "https://cdn.example.com/1.0.3/setup.exe", true, true},
+        {"100 needs no fallback", "remoteLatestLauncherRollout=100\n", true, 100, "", "", false, false},
+        {"100 keeps its fallback", "remoteLatestLauncherRollout=100\n" + fullFallback, true, 100, "1.0.3",
+         "https://cdn.example.com/1.0.3/setup.exe", true, true},
+        // The rollout key counts anywhere, like the other keys that change the run.
+        {"rollout past a NUL", kRollout50.substr(kRollout50.find('\n') + 1) + "notes\0"s + kPastExamined +
+                                   "remoteLatestLauncherRollout=7\n",
+         true, 7, "1.0.3", "/launcher/1.0.3/setup.exe", false, false},
+    };
+    for (const auto& c : cases) {
+        const RolloutInfo rollout = Parse(c.record).rollout;
+        EXPECT_EQ(rollout.named, c.named) << c.what;
+        EXPECT_EQ(rollout.percent, c.percent) << c.what;
+        EXPECT_STREQ(rollout.fallback.version, c.version) << c.what;
+        EXPECT_STREQ(rollout.fallback.url, c.url) << c.what;
+        EXPECT_EQ(rollout.fallback.package.sizeNamed, c.sizeNamed) << c.what;
+        EXPECT_EQ(rollout.fallback.package.sha256Named, c.hashNamed) << c.what;
+        EXPECT_FALSE(rollout.fallback.package.malformed) << c.what;
+    }
+    const PackageCheck check = Parse("remoteLatestLauncherRollout=0\n" + fullFallback).rollout.fallback.package;
+    EXPECT_EQ(check.size, 299999u);
+    EXPECT_EQ(check.sha256[0], 0x9f);
+    EXPECT_EQ(check.sha256[31], 0x08);
+}
+
+TEST(VersionRecord, RolloutKeyThatBreaksItsRuleMakesTheRecordUnusable)
+{
+    const std::string fallback = kRollout50.substr(kRollout50.find('\n') + 1);
+    const auto with = [&fallback](const std::string& percent, const std::string& more) {
+        return "remoteLatestLauncherRollout=" + percent + "\n" + fallback + more;
+    };
+    const std::string url199 = "/" + std::string(198, 'u');
+    const struct {
+        const char* what;
+        std::string record;
+        RolloutKey key;
+        RolloutFault fault;
+    } cases[] = {
+        {"no value", with("", ""), RolloutKey::Rollout, RolloutFault::Malformed},
+        {"101", with("101", ""), RolloutKey::Rollout, RolloutFault::Malformed},
+        {"leading zero", with("050", ""), RolloutKey::Rollout, RolloutFault::Malformed},
+        {"00", with("00", ""), RolloutKey::Rollout, RolloutFault::Malformed},
+        {"sign", with("+50", ""), RolloutKey::Rollout, RolloutFault::Malformed},
+        {"negative", with("-1", ""), RolloutKey::Rollout, RolloutFault::Malformed},
+        {"per cent sign", with("50%", ""), RolloutKey::Rollout, RolloutFault::Malformed},
+        {"fraction", with("12.5", ""), RolloutKey::Rollout, RolloutFault::Malformed},
+        {"blank before =", "remoteLatestLauncherRollout =50\n" + fallback, RolloutKey::Rollout,
+         RolloutFault::Malformed},
+        {"no fallback version", "remoteLatestLauncherRollout=50\nremoteFallbackLauncherUrl=/a.exe\n",
+         RolloutKey::FallbackVersion, RolloutFault::Missing},
+        {"no fallback URL", "remoteLatestLauncherRollout=0\nremoteFallbackLauncherVersion=1.0.3\n",
+         RolloutKey::FallbackUrl, RolloutFault::Missing},
+        {"fallback past the examined bytes", "remoteLatestLauncherRollout=50\n" + kPastExamined + fallback,
+         RolloutKey::FallbackVersion, RolloutFault::Missing},
+        {"fallback version of 20", with("50", "").replace(with("50", "").find("1.0.3"), 5, std::string(20, '9')),
+         RolloutKey::FallbackVersion, RolloutFault::TooLong},
+        {"fallback version with 0x1A", "remoteLatestLauncherRollout=50\nremoteFallbackLauncherVersion=1.0.3\x1a\n"
+                                       "remoteFallbackLauncherUrl=/a.exe\n",
+         RolloutKey::FallbackVersion, RolloutFault::ControlByte},
+        {"fallback URL of 200", "remoteLatestLauncherRollout=50\nremoteFallbackLauncherVersion=1.0.3\n"
+                                "remoteFallbackLauncherUrl=" + url199 + "u\n",
+         RolloutKey::FallbackUrl, RolloutFault::TooLong},
+        {"fallback URL of another scheme", "remoteLatestLauncherRollout=50\nremoteFallbackLauncherVersion=1.0.3\n"
+                                           "remoteFallbackLauncherUrl=ftp://cdn.example.com/a.exe\n",
+         RolloutKey::FallbackUrl, RolloutFault::UrlUnusable},
+        {"fallback URL without //", "remoteLatestLauncherRollout=50\nremoteFallbackLauncherVersion=1.0.3\n"
+                                    "remoteFallbackLauncherUrl=https:/cdn.example.com/a.exe\n",
+         RolloutKey::FallbackUrl, RolloutFault::UrlUnusable},
+        {"fallback size not a number", with("50", "remoteFallbackLauncherSize=12k\n"), RolloutKey::FallbackSize,
+         RolloutFault::Malformed},
+        {"fallback size without a value", with("50", "remoteFallbackLauncherSize=\n"), RolloutKey::FallbackSize,
+         RolloutFault::Malformed},
+        {"fallback hash of 63 digits",
+         with("50", "remoteFallbackLauncherSha256=" + std::string(kHash).substr(1) + "\n"),
+         RolloutKey::FallbackSha256, RolloutFault::Malformed},
+        // At 100 nobody gets the fallback, but a broken one is still a broken record.
+        {"100 with a broken fallback size", with("100", "remoteFallbackLauncherSize=-3\n"), RolloutKey::FallbackSize,
+         RolloutFault::Malformed},
+    };
+    for (const auto& c : cases) {
+        const Failure failure = ParseFailure("latestVersion=1.0.4\nremoteLatestLauncherUrl=/b.exe\n" + c.record);
+        EXPECT_EQ(failure.reason, Reason::RolloutMalformed) << c.what;
+        EXPECT_EQ(failure.a, static_cast<uint64_t>(c.key)) << c.what;
+        EXPECT_EQ(failure.b, static_cast<uint64_t>(c.fault)) << c.what;
+    }
+}
+
+TEST(VersionRecord, ARecordWithEveryKeyAtItsLongestIsReadWhole)
+{
+    // Notes above a signed rollout record whose every value is as long as it
+    // may be: its last keys begin well past the first 1024 bytes.
+    const std::string version(19, '7');
+    const std::string url = "https://cdn.example.com/" + std::string(199 - 24, 'p');
+    const std::string record = "# release notes: " + std::string(700, 'n') + "\n" +
+                               "latestVersion=" + version + "\n"
+                               "remoteLatestLauncherUrl=" + url + "\n"
+                               "remoteLatestLauncherSize=18446744073709551615\n"
+                               "remoteLatestLauncherSha256=" + std::string(kHash) + "\n"
+                               "remoteLatestLauncherExpires=2027-01-31T23:59:59Z\n"
+                               "remoteLatestLauncherSequence=9223372036854775807\n"
+                               "remoteLatestLauncherRollout=10\n"
+                               "remoteFallbackLauncherVersion=" + std::string(19, '6') + "\n"
+                               "remoteFallbackLauncherUrl=" + url.substr(0, 198) + "q\n"
+                               "remoteFallbackLauncherSize=18446744073709551614\n"
+                               "remoteFallbackLauncherSha256=" + std::string(kHash) + "\n"
+                               "remoteLatestLauncherSignature=" + std::string(96, 'A') + "\n";
+    ASSERT_GT(record.find("remoteFallbackLauncherUrl="), 1024u);
+    const VersionInfo info = Parse(record);
+    EXPECT_STREQ(info.latestVersion, version.c_str());
+    EXPECT_STREQ(info.remoteLatestLauncherUrl, url.c_str());
+    EXPECT_EQ(info.rollout.percent, 10u);
+    EXPECT_STREQ(info.rollout.fallback.version, std::string(19, '6').c_str());
+    EXPECT_STREQ(info.rollout.fallback.url, (url.substr(0, 198) + "q").c_str());
+    EXPECT_EQ(info.rollout.fallback.package.size, 18446744073709551614u);
+    EXPECT_TRUE(info.rollout.fallback.package.sha256Named);
 }
