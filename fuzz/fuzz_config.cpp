@@ -37,6 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (record.isUrl) {
         if (failure.failed() && failure.reason != Reason::RecordUrlMalformed)
             std::abort();
+        if (record.furtherUrls.size() > kMostFurtherRecordUrls || (failure.failed() && !record.furtherUrls.empty()))
+            std::abort();
+        for (const HttpUrl& further : record.furtherUrls) {
+            const std::string formatted = FormatUrl(further);
+            HttpUrl again;
+            if (further.host.empty() || ParseHttpUrl(formatted.data(), formatted.size(), again).failed())
+                std::abort();
+        }
         if (!failure.failed()) {
             // What was read formats to a URL that reads back the same.
             const std::string formatted = FormatUrl(record.url);

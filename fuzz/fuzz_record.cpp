@@ -120,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     CheckField(info.remoteLatestLauncherUrl, sizeof info.remoteLatestLauncherUrl);
+    for (const char* mirror : info.mirrors)
+        CheckField(mirror, kLauncherUrlFieldSize);
     // Keys past the examined bytes must not count.
     if (size <= kVersionRecordExamined && info.latestVersion[0] != '\0' &&
         std::strstr(std::string(reinterpret_cast<const char*>(data), size).c_str(), "latestVersion=") == nullptr)

@@ -38,7 +38,8 @@ std::string ParseInvocation(int argc, wchar_t** argv, const std::vector<CommandS
         const bool flag = Contains(shape->flags, argument);
         if (!flag && !Contains(shape->requiredOptions, argument) && !Contains(shape->optionalOptions, argument))
             return Utf8(command) + " takes no option " + Utf8(argument);
-        if (parsed.options.count(argument) != 0)
+        const bool repeatable = Contains(shape->repeatable, argument);
+        if (parsed.options.count(argument) != 0 && !repeatable)
             return Utf8(argument) + " is given twice";
         if (flag) {
             parsed.options[argument] = std::wstring();
@@ -46,7 +47,10 @@ std::string ParseInvocation(int argc, wchar_t** argv, const std::vector<CommandS
         }
         if (i + 1 >= argc)
             return Utf8(argument) + " needs a value";
-        parsed.options[argument] = argv[++i];
+        const std::wstring value = argv[++i];
+        parsed.options.emplace(argument, value);
+        if (repeatable)
+            parsed.repeated[argument].push_back(value);
     }
     for (const std::wstring& required : shape->requiredOptions) {
         if (parsed.options.count(required) == 0)

@@ -5,11 +5,13 @@
 
 // One command as the tool was called: its name, its plain arguments and its
 // "--name value" options; a flag given ("--name" alone) is an option with an
-// empty value.
+// empty value. An option the command lets repeat keeps its first value in
+// `options` and every value, in the order given, in `repeated`.
 struct Invocation {
     std::wstring command;
     std::vector<std::wstring> arguments;
     std::map<std::wstring, std::wstring> options;
+    std::map<std::wstring, std::vector<std::wstring>> repeated;
 };
 
 // What a command takes.
@@ -19,7 +21,8 @@ struct CommandShape {
     size_t mostArguments;
     std::vector<std::wstring> requiredOptions;
     std::vector<std::wstring> optionalOptions;
-    std::vector<std::wstring> flags;  // options without a value
+    std::vector<std::wstring> flags;       // options without a value
+    std::vector<std::wstring> repeatable;  // options that may be given more than once
 };
 
 // Reads argv[1..argc) against the shapes. Returns an English problem, or an

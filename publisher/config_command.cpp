@@ -10,6 +10,7 @@
 #include "tool_io.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,19 +33,36 @@ bool HasStrayByte(const std::string& text)
     return false;
 }
 
-// config.dat for the record at `url`.
-ToolFailure UrlConfig(const std::string& url, std::string& text)
+// One line of config.dat for the record at `url`.
+ToolFailure UrlLine(const std::string& url)
 {
     const std::string about = "--record-url " + url;
     if (HasStrayByte(url))
         return About("--record-url", Fail(Reason::OptionBlank));
-    text = url + "\r\n";
     RecordAddress read;
-    const Failure failure = ParseRecordAddress(DecodeTextMode(text), read);
+    const Failure failure = ParseRecordAddress(DecodeTextMode(url + "\r\n"), read);
     if (!read.isUrl)
         return About(about, Fail(Reason::RecordUrlNotUrl));
     if (failure.failed())
         return About(about, Fail(Reason::RecordUrlRefused, kHostFieldSize - 1));
+    return ToolFailure{};
+}
+
+// config.dat for the record at `urls`, the first tried first.
+ToolFailure UrlConfig(const std::vector<std::string>& urls, std::string& text)
+{
+    text.clear();
+    for (const std::string& url : urls) {
+        const ToolFailure refused = UrlLine(url);
+        if (refused.failed())
+            return refused;
+        text += url + "\r\n";
+    }
+    // Read back whole, as Renewer reads it: every line a place, none lost.
+    RecordAddress read;
+    const Failure failure = ParseRecordAddress(DecodeTextMode(text), read);
+    if (failure.failed() || !read.isUrl || read.furtherUrls.size() + 1 != urls.size())
+        return About("--record-url " + urls.back(), Fail(Reason::RecordUrlRefused, kHostFieldSize - 1));
     return ToolFailure{};
 }
 
@@ -116,11 +134,22 @@ int RunConfig(const Invocation& invocation)
     const bool byUrl = invocation.options.count(L"--record-url") != 0;
     const bool byServer = invocation.options.count(L"--host") != 0 || invocation.options.count(L"--port") != 0;
     if (byUrl == byServer || (byServer && invocation.options.size() != 2)) {
-        PrintError("config takes either --record-url URL or both --host HOST and --port PORT");
+        PrintError("config takes either --record-url URL (up to " + std::to_string(kMostFurtherRecordUrls + 1) +
+                   " times) or both --host HOST and --port PORT");
+        return 2;
+    }
+    std::vector<std::string> urls;
+    if (byUrl) {
+        for (const std::wstring& url : invocation.repeated.at(L"--record-url"))
+            urls.push_back(Utf8(url));
+    }
+    if (urls.size() > kMostFurtherRecordUrls + 1) {
+        PrintError("config takes --record-url at most " + std::to_string(kMostFurtherRecordUrls + 1) +
+                   " times: the record's URL and up to " + std::to_string(kMostFurtherRecordUrls) + " further places");
         return 2;
     }
     std::string text;
-    const ToolFailure refused = byUrl ? UrlConfig(Option(invocation, L"--record-url"), text)
+    const ToolFailure refused = byUrl ? UrlConfig(urls, text)
                                       : ServerConfig(Option(invocation, L"--host"), Option(invocation, L"--port"), text);
     if (refused.failed())
         return PrintFailure(refused);
@@ -128,14 +157,18 @@ int RunConfig(const Invocation& invocation)
     const Failure written = ReplaceSmallFile(path, text);
     if (written.failed())
         return PrintFailure(About(path, written));
-    PrintOut("wrote " + Utf8(path) + ": " +
-             (byUrl ? "the record at " + Option(invocation, L"--record-url")
-                    : "the record from " + Option(invocation, L"--host") + " port " + Option(invocation, L"--port")) +
-             "\n");
+    std::string where = byUrl ? "the record at " + urls[0]
+                              : "the record from " + Option(invocation, L"--host") + " port " +
+                                    Option(invocation, L"--port");
+    for (size_t i = 1; i < urls.size(); ++i)
+        where += (i == 1 ? ", then at " : ", then ") + urls[i];
+    PrintOut("wrote " + Utf8(path) + ": " + where + "\n");
     if (!byUrl)
         WarnOfPlainHttp(path, "the record from " + Option(invocation, L"--host") + " port " +
                                   Option(invocation, L"--port"));
-    else if (IsPlainHttpUrl(Option(invocation, L"--record-url")))
-        WarnOfPlainHttp(path, "the record URL " + Option(invocation, L"--record-url"));
+    for (const std::string& url : urls) {
+        if (IsPlainHttpUrl(url))
+            WarnOfPlainHttp(path, "the record URL " + url);
+    }
     return 0;
 }

@@ -51,6 +51,11 @@ RecordRequest RequestFrom(const Invocation& invocation)
     request.rollout.fallbackUrl = Option(invocation, L"--fallback-url");
     request.rollout.fallbackSize = Option(invocation, L"--fallback-size");
     request.rollout.fallbackSha256 = Option(invocation, L"--fallback-sha256");
+    const auto mirrors = invocation.repeated.find(L"--mirror");
+    if (mirrors != invocation.repeated.end()) {
+        for (const std::wstring& mirror : mirrors->second)
+            request.mirrors.push_back(Utf8(mirror));
+    }
     return request;
 }
 
@@ -442,6 +447,12 @@ int RunRollout(const Invocation& invocation)
         std::memcpy(request.package.sha256, info.package.sha256, sizeof request.package.sha256);
         request.product = info.signature.productNamed ? info.signature.product : "";
         request.rollout = FallbackRequest(percent, FallbackOf(info));
+        // The places of the package stay as published: a rollout changes
+        // only who gets which release.
+        for (const char* mirror : info.mirrors) {
+            if (mirror[0] != '\0')
+                request.mirrors.push_back(mirror);
+        }
         refused = NextSequence(recordPath, published, request.sequence);
     }
     if (!refused.failed())

@@ -123,6 +123,7 @@ ToolFailure MakeRecord(const RecordRequest& request, const P256PrivateKey* key, 
     if (fields.expires.empty() && !request.noExpiry)
         fields.expires = WriteUtcTime(DefaultExpiry(now));
     fields.product = request.product;
+    fields.mirrors = request.mirrors;
     // The version names the release's folder when it is published; the
     // path's names are what the server must keep.
     Failure failure = CheckKeptName(fields.version);
@@ -139,6 +140,11 @@ ToolFailure MakeRecord(const RecordRequest& request, const P256PrivateKey* key, 
     }
     if (!fields.product.empty() && !IsProductId(fields.product))
         return About("--product " + fields.product, Fail(Reason::ProductOptionMalformed, kProductIdMost));
+    for (const std::string& mirror : fields.mirrors) {
+        failure = CheckPackagePlace(mirror);
+        if (failure.failed())
+            return About("--mirror " + mirror, failure);
+    }
     failure = CheckRecordFields(fields);
     if (failure.failed())
         return ToolFailure{failure, std::string()};

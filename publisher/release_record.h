@@ -5,6 +5,7 @@
 #include "tool_io.h"
 
 #include <string>
+#include <vector>
 
 // A staged rollout as the command line, or the published record, gives it.
 struct RolloutRequest {
@@ -28,6 +29,7 @@ struct RecordRequest {
     std::string sequence;         // empty: none
     std::string product;          // empty: none
     RolloutRequest rollout;
+    std::vector<std::string> mirrors;  // the package's further places, mirror 1 first
 };
 
 // The signing key the request names: `signing` says whether it names one.

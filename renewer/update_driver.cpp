@@ -30,6 +30,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -93,14 +94,20 @@ int ReportConfigurationFailure(const Failure& failure)
 
 // config.dat, the record it names, the record's signature and where a
 // rollout's fallback is: checked before anything is decided on the record,
-// the current path included.
+// the current path included, and at each record URL in turn until one
+// passes. `recordAddress` is where the accepted record came from.
 Failure FetchAcceptedRecord(RecordAddress& recordAddress, VersionInfo& remote)
 {
-    Failure failure = ReadRecordAddress(recordAddress);
+    RecordAddress configured;
+    Failure failure = ReadRecordAddress(configured);
     if (!failure.failed())
-        failure = FetchVersionInfo(recordAddress, remote);
-    if (!failure.failed())
-        failure = AcceptSignedRelease(remote);
+        failure = FetchVersionInfo(
+            configured, [](const RecordAddress&, const VersionInfo& info) { return AcceptSignedRelease(info); },
+            remote, recordAddress);
+    // config.dat's first URL is noted as it is read; one of the others may
+    // have served the record.
+    if (!failure.failed() && !configured.furtherUrls.empty())
+        WriteRunLogNote("record served by " + UrlForDiagnosis(FormatUrl(recordAddress.url)));
     if (!failure.failed())
         failure = CheckFallbackLocation(recordAddress, remote);
     if (!failure.failed())
@@ -159,42 +166,55 @@ Decision DecideOnUpdate(const std::string& localVersion, RecordAddress& recordAd
     return {true, 0};
 }
 
-// Where the record's package is. A package URL that cannot be fetched is the
+// Where the record's package is: at its URL, then at each mirror the record
+// names, in key order. A package URL or mirror that cannot be fetched is the
 // record's fault: nothing is asked for.
 Failure LocateRecordsPackage(const RecordAddress& recordAddress, const VersionInfo& remote,
-                             PackageLocation& location)
+                             std::vector<PackageSource>& sources)
 {
     if (remote.latestVersion[0] == '\0' && remote.remoteLatestLauncherUrl[0] == '\0')
         return Fail(Reason::NothingToFetch);
-    const char* const packageUrl = remote.remoteLatestLauncherUrl;
-    return LocatePackage(recordAddress, packageUrl, std::strlen(packageUrl), location);
+    sources.clear();
+    std::vector<const char*> values = {remote.remoteLatestLauncherUrl};
+    for (const char* mirror : remote.mirrors) {
+        if (mirror[0] != '\0')
+            values.push_back(mirror);
+    }
+    for (const char* value : values) {
+        PackageSource source = {value, {}};
+        const Failure failure = LocatePackage(recordAddress, value, std::strlen(value), source.location);
+        if (failure.failed())
+            return failure;
+        sources.push_back(source);
+    }
+    return kSuccess;
 }
 
-// Where the package is fetched from, for the run log: never a query or user
-// info.
-std::string PackagePlace(const ServerAddress& server, const VersionInfo& remote, const PackageLocation& location)
+// Where the package is fetched from, for the run log: its places in the
+// order they are tried, never a query or user info.
+std::string PackagePlaces(const ServerAddress& server, const std::vector<PackageSource>& sources)
 {
-    if (location.absolute)
-        return UrlForDiagnosis(FormatUrl(location.url));
-    // A path on the two-line form's server, asked for as written.
-    return UrlForDiagnosis("http://" + HostForHeader(server.host) + ":" +
-                           std::to_string(static_cast<uint16_t>(server.port)) + remote.remoteLatestLauncherUrl);
+    std::string text;
+    for (const PackageSource& source : sources)
+        text += (text.empty() ? "" : ", then ") + PackagePlaceName(server, source);
+    return text;
 }
 
 // Fetches the package from where the record says, checks it and gives it the
 // package's name; the progress line follows the scratch file. `storedSize`
 // is the size of the package it checked.
-Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, const PackageLocation& location,
+Failure FetchPackage(const ServerAddress& server, const VersionInfo& remote, const std::vector<PackageSource>& sources,
                      uint64_t& storedSize)
 {
     ConsoleWrite(kVerifyingMessage);
     ConsoleWrite(kBuildingMessage);
     ProgressDisplay progress;
-    PackageFetch fetch;
-    Failure failure = OpenPackageFetch(server, remote, location, fetch);
+    std::vector<PackagePlace> places;
+    Failure failure = OpenPackagePlaces(server, remote, sources, places);
     if (!failure.failed())
         failure = DownloadPackage(
-            remote.package, fetch, [&progress](uint64_t received, uint64_t total) { progress.show(received, total); },
+            remote.package, places,
+            [&progress](uint64_t received, uint64_t total) { progress.show(received, total); },
             [&progress]() { progress.finish(); }, storedSize);
     if (failure.failed())
         progress.interrupt();
@@ -270,12 +290,12 @@ int HandOverToInstaller(const VersionInfo& remote, const std::string& localVersi
 int UpdateAndHandOver(const RecordAddress& recordAddress, const VersionInfo& remote, const std::string& localVersion)
 {
     OpenConsole();
-    PackageLocation location;
+    std::vector<PackageSource> sources;
     uint64_t storedSize = 0;
-    Failure failure = LocateRecordsPackage(recordAddress, remote, location);
+    Failure failure = LocateRecordsPackage(recordAddress, remote, sources);
     if (!failure.failed()) {
-        WriteRunLogNote("package from " + PackagePlace(recordAddress.server, remote, location));
-        failure = FetchPackage(recordAddress.server, remote, location, storedSize);
+        WriteRunLogNote("package from " + PackagePlaces(recordAddress.server, sources));
+        failure = FetchPackage(recordAddress.server, remote, sources, storedSize);
     }
     if (failure.failed()) {
         Diagnose(failure);

@@ -24,6 +24,12 @@ std::string AttemptLine(const char* program, int number, const Failure& failure)
     return Line(program, GroupWord(failure) + " attempt " + std::to_string(number), DescribeFailure(failure));
 }
 
+std::string AttemptLine(const char* program, int number, const Failure& failure, const std::string& place)
+{
+    return Line(program, GroupWord(failure) + " attempt " + std::to_string(number) + " at " + place,
+                DescribeFailure(failure));
+}
+
 std::string PiecedLine(const char* program, const Failure& failure)
 {
     return Line(program, GroupWord(failure) + " pieced", DescribeFailure(failure));

@@ -14,6 +14,10 @@ std::string DiagnosisLine(const char* program, const Failure& failure);
 // <reason>: ...", N from 1.
 std::string AttemptLine(const char* program, int number, const Failure& failure);
 
+// A failed attempt at one of several places of the same resource: "<program>:
+// <group> attempt N at <place>: <reason>: ...".
+std::string AttemptLine(const char* program, int number, const Failure& failure, const std::string& place);
+
 // A download pieced together from several transfers that failed its check
 // and is fetched once more from its first byte: "<program>: <group> pieced:
 // <reason>: ...".

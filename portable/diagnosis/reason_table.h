@@ -32,8 +32,10 @@
       "Portico.exe did not start (error {a})")                                                                         \
     /* config.dat: where the record is. */                                                                             \
     X(ConfigUnusable, "config-unusable", Config, "", "config.dat names no usable host and port")                       \
-    X(RecordUrlMalformed, "record-url-malformed", Config, "a = the most characters a record URL holds",                \
-      "config.dat's first line begins like a URL but is no usable http(s) URL of at most {a} characters")              \
+    X(RecordUrlMalformed, "record-url-malformed", Config,                                                              \
+      "a = the most characters a record URL holds, b = the most record URLs",                                          \
+      "a line of config.dat begins like a URL but is no usable http(s) URL of at most {a} characters, or it names "    \
+      "more than {b} record URLs")                                                                                     \
     /* Reaching the server. */                                                                                         \
     X(WinsockUnavailable, "winsock-unavailable", Connection, "a = Winsock error", "WSAStartup failed with {a}")        \
     X(HostNotFound, "host-not-found", Connection, "a = Winsock error",                                                 \

@@ -48,19 +48,118 @@ bool IsRetryable(Reason reason)
     }
 }
 
+bool EndsEveryPlace(Reason reason)
+{
+    switch (reason) {
+    case Reason::WinsockUnavailable:
+    case Reason::SocketFailed:
+    case Reason::WinHttpUnavailable:
+    case Reason::OutOfMemory:
+    case Reason::PublicKeyUnusable:
+    case Reason::ProductUnusable:
+    case Reason::CryptoFailed:
+    case Reason::KeptSequenceUnreadable:
+    case Reason::ScratchFileFailed:
+    case Reason::ScratchWriteFailed:
+    case Reason::ScratchReadFailed:
+    case Reason::ScratchLengthDiffers:
+    case Reason::HashUnavailable:
+        return true;
+    default:
+        return false;
+    }
+}
+
+FetchPlaces StartFetchPlaces(int count)
+{
+    FetchPlaces places = {};
+    places.count = count < 1 ? 1 : count > kMostFetchPlaces ? kMostFetchPlaces : count;
+    places.attemptsAllowed = kFetchAttempts + places.count - 1;
+    return places;
+}
+
+namespace {
+
+bool IsGoneStatus(uint64_t status)
+{
+    return status == 404 || status == 410;
+}
+
+// The first place left after `place`, going round; -1 when none is left.
+int NextPlaceLeft(const FetchPlaces& places, int place)
+{
+    for (int step = 1; step <= places.count; ++step) {
+        const int candidate = (place + step) % places.count;
+        if (!places.dropped[candidate])
+            return candidate;
+    }
+    return -1;
+}
+
+RetryDecision Stand(const FetchRequest& request, const Failure& standing)
+{
+    return {false, request, RetryNote::None, standing};
+}
+
+}  // namespace
+
+RetryDecision DecideRetry(const FetchRequest& request, const RequestOutcome& outcome, double draw, uint64_t nowMs,
+                          FetchPlaces& places)
+{
+    const Failure& failure = outcome.failure;
+    const Reason reason = failure.reason;
+    const int place = request.place;
+    places.last[place] = failure;
+
+    // Rule 1.
+    const bool gone = reason == Reason::RangeRefused && IsGoneStatus(failure.a) && places.count > 1;
+    if (reason == Reason::RangeRefused && !request.whole && !gone)
+        return {true, {request.attempt, true, request.startedOver, 0, place, request.round}, RetryNote::None,
+                kSuccess};
+
+    // Rule 2.
+    if (outcome.checked && outcome.pieced) {
+        if (request.startedOver)
+            return Stand(request, failure);
+        int left = 0;
+        for (int i = 0; i < places.count; ++i)
+            left += places.dropped[i] ? 0 : 1;
+        places.attemptsAllowed = kFetchAttempts + left - 1;
+        const int first = places.dropped[0] ? NextPlaceLeft(places, 0) : 0;
+        if (first < 0)
+            return Stand(request, failure);
+        return {true, {0, true, true, 0, first, 0}, RetryNote::Pieced, kSuccess};
+    }
+
+    // Rule 3.
+    if (EndsEveryPlace(reason))
+        return Stand(request, failure);
+
+    // Rule 4.
+    if (outcome.checked || !IsRetryable(reason))
+        places.dropped[place] = true;
+    places.retryAfterNamed[place] = reason == Reason::ServerBusy && failure.b != kNoRetryAfter;
+    if (places.retryAfterNamed[place])
+        places.retryAtMs[place] = nowMs + (failure.b < kRetryAfterCapMs ? failure.b : kRetryAfterCapMs);
+
+    const int attempt = request.attempt + 1;
+    const int next = NextPlaceLeft(places, place);
+    if (attempt >= places.attemptsAllowed || next < 0)
+        return Stand(request, places.last[0]);
+    // Going back to an earlier place (or to the only one) begins a round.
+    const bool newRound = next <= place;
+    const int round = places.count == 1 ? attempt : request.round + (newRound ? 1 : 0);
+    uint32_t pauseMs = 0;
+    if (places.retryAfterNamed[next])
+        pauseMs = places.retryAtMs[next] > nowMs ? static_cast<uint32_t>(places.retryAtMs[next] - nowMs) : 0;
+    else if (newRound)
+        pauseMs = PauseBeforeAttemptMs(round, Fail(Reason::None), draw);
+    return {true, {attempt, false, request.startedOver, pauseMs, next, round}, RetryNote::Attempt, kSuccess};
+}
+
 RetryDecision DecideRetry(const FetchRequest& request, const RequestOutcome& outcome, double draw)
 {
-    const Reason reason = outcome.failure.reason;
-    if (reason == Reason::RangeRefused && !request.whole)
-        return {true, {request.attempt, true, request.startedOver, 0}, RetryNote::None};
-    if (outcome.checked) {
-        if (outcome.pieced && !request.startedOver)
-            return {true, {0, true, true, 0}, RetryNote::Pieced};
-        return {false, request, RetryNote::None};
-    }
-    const int next = request.attempt + 1;
-    if (IsRetryable(reason) && next < kFetchAttempts)
-        return {true, {next, false, request.startedOver, PauseBeforeAttemptMs(next, outcome.failure, draw)},
-                RetryNote::Attempt};
-    return {false, request, RetryNote::None};
+    FetchPlaces places = StartFetchPlaces(1);
+    places.attemptsAllowed = kFetchAttempts;
+    return DecideRetry(request, outcome, draw, 0, places);
 }

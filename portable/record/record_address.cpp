@@ -1,28 +1,72 @@
 #include "record/record_address.h"
 
+#include <algorithm>
 #include <cstring>
 
 /* config.dat's two forms (after text-mode decoding), told apart by line 1:
      http[s]://host[:port][/path][?query]    the record's URL, by the URL
-                                             rules of remoteLatestLauncherUrl;
-                                             what follows line 1 is ignored
+     [LF http[s]://... ]                     rules of remoteLatestLauncherUrl;
+                                             up to 3 further lines that begin
+                                             with a scheme name further places
+                                             of the same record, in the order
+                                             they are tried; other lines are
+                                             ignored
      host LF port ...                        the server; the record is asked
-                                             for at its fixed path
-   A line 1 that begins with a scheme ("ftp:", "localhost:8080") is a URL,
-   and a malformed one: it is never read as a host. An IPv6 literal
-   ("fe80::1", whose letters could pass for a scheme) is a host. A URL must
-   fit the host field (at most 1023 characters), as a host must. */
+                                             for at its fixed path; what
+                                             follows line 2 is ignored
+   A line that begins with a scheme ("ftp:", "localhost:8080") is a URL, and
+   a malformed one: line 1 is never read as a host, and a further line is
+   never skipped as a note, since a publisher who wrote it meant a place. An
+   IPv6 literal ("fe80::1", whose letters could pass for a scheme) is a host,
+   or a line to ignore. A URL must fit the host field (at most 1023
+   characters), as a host must. */
+
+namespace {
+
+bool IsUrlLine(const char* line, size_t length)
+{
+    return !IsIpv6Literal(line, length) && BeginsWithScheme(line, length);
+}
+
+Failure Malformed()
+{
+    return Fail(Reason::RecordUrlMalformed, kHostFieldSize - 1, kMostFurtherRecordUrls + 1);
+}
+
+Failure ParseUrlLine(const char* line, size_t length, HttpUrl& url)
+{
+    if (length >= kHostFieldSize || ParseHttpUrl(line, length, url).failed())
+        return Malformed();
+    return kSuccess;
+}
+
+}  // namespace
 
 Failure ParseRecordAddress(const std::string& text, RecordAddress& address)
 {
     const size_t lineEnd = text.find('\n');
     const size_t lineLength = lineEnd == std::string::npos ? text.size() : lineEnd;
-    address.isUrl = !IsIpv6Literal(text.data(), lineLength) && BeginsWithScheme(text.data(), lineLength);
+    address.isUrl = IsUrlLine(text.data(), lineLength);
+    address.furtherUrls.clear();
     if (address.isUrl) {
         std::memset(&address.server, 0, sizeof address.server);
-        if (lineLength >= kHostFieldSize || ParseHttpUrl(text.data(), lineLength, address.url).failed())
-            return Fail(Reason::RecordUrlMalformed, kHostFieldSize - 1);
-        return kSuccess;
+        Failure failure = ParseUrlLine(text.data(), lineLength, address.url);
+        for (size_t at = lineLength; !failure.failed() && at < text.size();) {
+            const size_t start = at + 1;
+            const size_t end = std::min(text.find('\n', start), text.size());
+            at = end;
+            if (!IsUrlLine(text.data() + start, end - start))
+                continue;
+            HttpUrl further;
+            failure = ParseUrlLine(text.data() + start, end - start, further);
+            if (!failure.failed() && address.furtherUrls.size() == kMostFurtherRecordUrls)
+                failure = Malformed();
+            if (!failure.failed())
+                address.furtherUrls.push_back(further);
+        }
+        if (failure.failed())
+            address.furtherUrls.clear();
+        return failure;
     }
     address.server = ParseServerAddress(text);
     if (!IsUsableAddress(address.server))

@@ -21,6 +21,7 @@
        remoteFallbackLauncherUrl=<path, or absolute URL>     names a fallback
        remoteFallbackLauncherSize=<decimal>
        remoteFallbackLauncherSha256=<64 lower-case hex digits>
+       remoteLatestLauncherMirrorN=<path or URL>             mirror N, for each given
        remoteLatestLauncherSignature=<base64>                when signed
    Renewer finds each key at its first occurrence anywhere in the text, so a
    value that holds another key's name followed by "=" could shadow that key;
@@ -64,18 +65,25 @@ bool ProductReadsBack(const ReleaseFields& fields, const ReleaseSignature& signa
 // A release's version and path, the latest's or the fallback's.
 Failure CheckReleaseValues(const std::string& version, const std::string& url)
 {
-    Failure failure = CheckValue(version, kLatestVersionFieldSize - 1,
-                                 {Reason::VersionEmpty, Reason::VersionTooLong, Reason::VersionNotPrintable});
+    const Failure failure = CheckValue(version, kLatestVersionFieldSize - 1,
+                                       {Reason::VersionEmpty, Reason::VersionTooLong, Reason::VersionNotPrintable});
     if (failure.failed())
         return failure;
-    failure =
-        CheckValue(url, kLauncherUrlFieldSize - 1, {Reason::PathEmpty, Reason::PathTooLong, Reason::PathNotPrintable});
+    return CheckPackagePlace(url);
+}
+
+}  // namespace
+
+Failure CheckPackagePlace(const std::string& place)
+{
+    Failure failure = CheckValue(place, kLauncherUrlFieldSize - 1,
+                                 {Reason::PathEmpty, Reason::PathTooLong, Reason::PathNotPrintable});
     if (failure.failed())
         return failure;
-    if (url[0] != '/') {
+    if (place[0] != '/') {
         // Renewer takes anything that begins with a scheme for a URL.
         PackageLocation location;
-        failure = ReadPackageLocation(url.data(), url.size(), location);
+        failure = ReadPackageLocation(place.data(), place.size(), location);
         if (failure.failed())
             return Fail(Reason::UrlNotFetched, static_cast<uint64_t>(failure.reason));
         if (!location.absolute)
@@ -84,13 +92,16 @@ Failure CheckReleaseValues(const std::string& version, const std::string& url)
     return kSuccess;
 }
 
-}  // namespace
-
 Failure CheckRecordFields(const ReleaseFields& fields)
 {
     Failure failure = CheckReleaseValues(fields.version, fields.url);
     if (failure.failed())
         return failure;
+    for (const std::string& mirror : fields.mirrors) {
+        failure = CheckPackagePlace(mirror);
+        if (failure.failed())
+            return failure;
+    }
     UtcTime expires;
     if (!fields.expires.empty() && !ParseUtcTime(fields.expires.data(), fields.expires.size(), expires))
         return Fail(Reason::ExpiryUnwritable);
@@ -152,6 +163,8 @@ std::string WriteRecordText(const ReleaseFields& fields)
             record += "remoteFallbackLauncherSha256=" + HexLower(rollout.sha256, sizeof rollout.sha256) + "\n";
         }
     }
+    for (size_t i = 0; i < fields.mirrors.size(); ++i)
+        record += PackageMirrorKey(i + 1) + "=" + fields.mirrors[i] + "\n";
     if (!fields.signature.empty())
         record += "remoteLatestLauncherSignature=" + fields.signature + "\n";
     return record;
@@ -196,6 +209,13 @@ bool RecordReadsBack(const std::string& record, const ReleaseFields& fields, Ver
         return false;
     if (!ProductReadsBack(fields, signature) || !RolloutReadsBack(info.rollout, fields.rollout))
         return false;
+    // Renewer reads no fourth mirror.
+    if (fields.mirrors.size() > kMostPackageMirrors)
+        return false;
+    for (size_t i = 0; i < kMostPackageMirrors; ++i) {
+        if ((i < fields.mirrors.size() ? fields.mirrors[i] : std::string()) != info.mirrors[i])
+            return false;
+    }
     if (signature.signatureNamed != !fields.signature.empty())
         return false;
     unsigned char rs[kSignatureSize];

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A staged rollout in a record: the share of players who get the release
 // and, when `version` is not empty, the release the others get. The
@@ -28,15 +29,20 @@ struct ReleaseFields {
     std::string expires;    // empty: none
     uint64_t sequence = 0;  // 0: none
     std::string product;    // empty: none
+    std::vector<std::string> mirrors;  // the package's further places, mirror 1 first
     std::string signature;  // the base64 value; empty: unsigned
     RolloutFields rollout;
 };
+
+// Why `place` (the package's URL or a mirror) cannot stand in a record, or
+// none: a path beginning with "/" or an absolute URL Renewer fetches.
+Failure CheckPackagePlace(const std::string& place);
 
 // Why `fields` cannot stand in a record (a publisher reason), or none:
 // a version of 1 to 19 and a path of 1 to 199 printable ASCII characters
 // without blanks (the record's values end at white space, and Renewer sends
 // the path as it stands), the path beginning with "/", an expiry in its one
-// form.
+// form; each mirror as the path.
 Failure CheckRecordFields(const ReleaseFields& fields);
 
 // Why the rollout cannot stand in a record, or none: a percentage from 0 to
@@ -54,7 +60,8 @@ bool IsPlainPathSegment(const std::string& segment);
 // release's, the signature last.
 std::string WriteRecordText(const ReleaseFields& fields);
 
-// True when Renewer's parser reads `record` back as `fields`: no value lost,
+// True when Renewer's parser reads `record` back as `fields`: no value lost
+// (no more than kMostPackageMirrors mirrors),
 // cut or shadowed by a key name inside another value. `info` receives what
 // it read.
 bool RecordReadsBack(const std::string& record, const ReleaseFields& fields, VersionInfo& info);

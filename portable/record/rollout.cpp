@@ -58,6 +58,8 @@ VersionInfo FallbackAsOffered(const VersionInfo& info)
     std::memcpy(offered.latestVersion, fallback.version, sizeof offered.latestVersion);
     std::memcpy(offered.remoteLatestLauncherUrl, fallback.url, sizeof offered.remoteLatestLauncherUrl);
     offered.package = fallback.package;
+    // The latest release's mirrors hold the latest package, not this one.
+    std::memset(offered.mirrors, 0, sizeof offered.mirrors);
     return offered;
 }
 

@@ -16,6 +16,9 @@
        remoteFallbackLauncherUrl=<the fallback's URL>                      each when the record has its key
        remoteFallbackLauncherSize=<its size in decimal, no leading zeros>
        remoteFallbackLauncherSha256=<its SHA-256 in 64 lower-case hex digits>
+       remoteLatestLauncherMirror1=<the package's mirror 1>                each only when the record has
+       remoteLatestLauncherMirror2=<the package's mirror 2>                its key
+       remoteLatestLauncherMirror3=<the package's mirror 3>
    It binds the version, the path, the size and the hash together, so no
    signed part of one release can be mixed with another's. The values are
    those parsed, not the record's bytes: the hash is written in lower case
@@ -27,7 +30,9 @@
    later go after these, each only when its key is in the record. The
    rollout's lines bind the share and the release the others get to the
    rest, so neither can be widened, halted or swapped by anyone but the
-   signer. */
+   signer. The mirrors come after every other line: a place of the package
+   is bound to the release it serves, so no one can add one, and the size and
+   hash judge what it serves. */
 
 namespace {
 
@@ -54,6 +59,15 @@ void AppendRolloutLines(const RolloutInfo& rollout, std::string& statement)
         statement += "remoteFallbackLauncherSha256=" + HexLower(fallback.package.sha256, kSha256Size) + "\n";
 }
 
+// The package's further places, in key order.
+void AddMirrorLines(const VersionInfo& info, std::string& statement)
+{
+    for (size_t i = 0; i < kMostPackageMirrors; ++i) {
+        if (info.mirrors[i][0] != '\0')
+            statement += PackageMirrorKey(i + 1) + "=" + info.mirrors[i] + "\n";
+    }
+}
+
 }  // namespace
 
 std::string ReleaseStatement(const VersionInfo& info)
@@ -69,6 +83,7 @@ std::string ReleaseStatement(const VersionInfo& info)
         statement += "remoteLatestLauncherSequence=" + std::to_string(info.signature.sequence) + "\n";
     AddProductLine(info.signature, statement);
     AppendRolloutLines(info.rollout, statement);
+    AddMirrorLines(info, statement);
     return statement;
 }
 

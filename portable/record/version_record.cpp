@@ -10,6 +10,9 @@
 /* Remote version record: free text in any layout. Recognised keys:
        latestVersion=<value>                                  up to 19 characters
        remoteLatestLauncherUrl=<value>                        up to 199 characters
+       remoteLatestLauncherMirror1=<value>                    optional, as the URL; so are
+       remoteLatestLauncherMirror2=<value>                    mirrors 2 and 3, each on its own
+       remoteLatestLauncherMirror3=<value>
        remoteLatestLauncherSize=<decimal length in bytes>     optional
        remoteLatestLauncherSha256=<64 hexadecimal digits>     optional
        remoteLatestLauncherSignature=<base64 of a DER ECDSA signature>  optional
@@ -26,7 +29,8 @@
    the value runs to the next white space or the end of the text. Values are
    taken byte for byte: no quoting, escaping or comments.
    latestVersion and remoteLatestLauncherUrl are looked for in the first
-   kVersionRecordExamined (4096) bytes, up to the first NUL among them; a
+   kVersionRecordExamined (4096) bytes, up to the first NUL among them, the
+   mirrors in the whole record; a
    value too long for its field makes the record unusable, and so does a
    latestVersion holding a control byte. The package, signature, expiry,
    sequence and product keys are looked for in the whole record, NULs
@@ -207,6 +211,11 @@ bool ParseReleaseSequence(const char* text, size_t length, uint64_t& sequence)
     return true;
 }
 
+std::string PackageMirrorKey(size_t number)
+{
+    return "remoteLatestLauncherMirror" + std::to_string(number);
+}
+
 void ClearVersionInfo(VersionInfo& info)
 {
     std::memset(&info, 0, sizeof info);
@@ -253,6 +262,14 @@ Failure ParseVersionRecord(const char* data, size_t length, VersionInfo& info)
     failure = CheckVersionBytes(info.latestVersion);
     if (failure.failed())
         return failure;
+    // A signed record with a rollout, its fallback and three mirrors of 199
+    // characters, below notes, may run past the examined bytes: the mirrors
+    // are looked for in the whole record.
+    for (size_t i = 0; i < kMostPackageMirrors; ++i) {
+        if (!FindField(data, length, PackageMirrorKey(i + 1).c_str(), info.mirrors[i], sizeof info.mirrors[i],
+                       failure))
+            return failure;
+    }
 
     PackageCheck& check = info.package;
     ReadStrictKey(data, length, "remoteLatestLauncherSize", check.sizeNamed, check.malformed,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr size_t kLatestVersionFieldSize = 20;
 constexpr size_t kLauncherUrlFieldSize = 200;
@@ -49,6 +50,9 @@ struct ReleaseSignature {
     char product[kProductIdMost + 1];
 };
 
+// Further places of the package: remoteLatestLauncherMirror1 to 3.
+constexpr size_t kMostPackageMirrors = 3;
+
 // The release a staged rollout gives the players outside its stage, read by
 // the rules of the latest release's keys of the same kind.
 struct FallbackRelease {
@@ -72,15 +76,20 @@ struct RolloutInfo {
 struct VersionInfo {
     char latestVersion[kLatestVersionFieldSize];
     char remoteLatestLauncherUrl[kLauncherUrlFieldSize];
+    // Mirror N in mirrors[N - 1]; empty when the record names none.
+    char mirrors[kMostPackageMirrors][kLauncherUrlFieldSize];
     PackageCheck package;
     ReleaseSignature signature;
     RolloutInfo rollout;
 };
 
+// "remoteLatestLauncherMirror1" for mirror 1, and so on.
+std::string PackageMirrorKey(size_t number);
+
 void ClearVersionInfo(VersionInfo& info);
 
 // Fills `info` from the whole record as received. Fails, with `info`
-// unusable, when latestVersion or remoteLatestLauncherUrl holds a value too
+// unusable, when latestVersion, remoteLatestLauncherUrl or a mirror holds a value too
 // long for its field (cutting it or dropping it would record a version the
 // server never named), when latestVersion holds a control byte (below
 // 0x20, or 0x7F), which the version file cannot give back, or when a

@@ -97,8 +97,8 @@ RequestOutcome FetchAndCheck(const FetchRequest& request, FileSink& sink, bool r
 
 }  // namespace
 
-Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, const ProgressCallback& progress,
-                        const std::function<void()>& complete, uint64_t& storedSize)
+Failure DownloadPackage(const PackageCheck& check, const std::vector<PackagePlace>& places,
+                        const ProgressCallback& progress, const std::function<void()>& complete, uint64_t& storedSize)
 {
     storedSize = 0;
     // A record whose package size or hash cannot be read vouches for nothing.
@@ -121,8 +121,13 @@ Failure DownloadPackage(const PackageCheck& check, const PackageFetch& fetch, co
     if (failure.failed())
         return failure;
 
-    failure = FetchWithRetries([&](const FetchRequest& request) {
-        return FetchAndCheck(request, sink, resumable, fetch, check);
+    std::vector<std::string> names;
+    for (const PackagePlace& place : places)
+        names.push_back(place.name);
+    // Bytes kept from one place are continued at the next: the size and hash
+    // judge the whole, wherever its pieces came from.
+    failure = FetchWithRetries(names, [&](const FetchRequest& request) {
+        return FetchAndCheck(request, sink, resumable, places[static_cast<size_t>(request.place)].fetch, check);
     });
     if (failure.failed()) {
         // Bytes that arrived are kept for the next run (when resumable);

@@ -6,9 +6,9 @@ import hashlib
 import os
 
 from game import Game
-from messages import UPDATE_FAILED
+from messages import CONFIG_FAILED, UPDATE_FAILED
 from network_cases import www_folder
-from nginx_server import CuttingProxy, Nginx
+from nginx_server import CuttingProxy, Nginx, free_port
 from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal, expect_failure,
                            expect_nothing_lost, expect_progress, expect_updated, request_bytes)
 from scripted_server import Replies, ScriptedServer, ok
@@ -196,3 +196,112 @@ def busy_server_through_winhttp(ctx):
     expect(result.trace.diagnoses[0].startswith(
         "renewer: reply attempt 1: server-busy: the server is busy (status 503) and asks for a pause of 1000 ms"),
         "diagnosis %r" % result.trace.diagnoses)
+
+
+# The package's head and its first third, then a reset: whatever was asked.
+THIRD = len(PACKAGE) // 3
+CUT_AT_A_THIRD = [("send", b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(PACKAGE) + PACKAGE[:THIRD]),
+                  ("reset",)]
+
+
+def mirrored_record(mirrors, named=True):
+    """A record naming the package at PACKAGE_PATH on the record's server and
+    at `mirrors`, in key order."""
+    record = url_record(PACKAGE_PATH, named)
+    for number, mirror in enumerate(mirrors, 1):
+        record += b"remoteLatestLauncherMirror%d=%s\r\n" % (number, mirror.encode())
+    return record
+
+
+def attempt_lines(result):
+    """(stage, reason) of the run's "attempt N at <place>" lines, in order."""
+    return [tuple(d.split(": ")[1:3]) for d in result.trace.diagnoses if " attempt " in d]
+
+
+@case
+def mirror_continues_a_reset_download(ctx):
+    # The record's server resets after a third of the package; the mirror
+    # (nginx over TLS) holds the same file and is asked for the rest only.
+    # The pieces came over Winsock and WinHTTP: the size and hash judge them.
+    # Once with a plain record, once signed by the publisher tool with the
+    # mirror in its statement, for a stamped Renewer.
+    folder = ctx.fresh_dir("mirror-keys")
+    keys = tool_keys(ctx, folder, "publisher")
+    for signed in (False, True):
+        what = "signed record" if signed else "record"
+        with https_site(ctx) as nginx:
+            mirror = "https://localhost:%d%s" % (nginx.tls_port, PACKAGE_PATH)
+            record = tool_record(ctx, folder, keys, mirrors=[mirror]) if signed else mirrored_record([mirror])
+            game, server, result = update_from(ctx, "mirror-resume", None, record=record,
+                                               routes={PACKAGE_PATH: CUT_AT_A_THIRD},
+                                               public_keys=[keys.public] if signed else [])
+        if signed:
+            expect(b"remoteLatestLauncherMirror1=" + mirror.encode() + b"\nremoteLatestLauncherSignature=" in record,
+                   what + ": %r" % record)
+        primary = "http://127.0.0.1:%d%s" % (server.port, PACKAGE_PATH)
+        expect_updated(game, None, result, b"1.0.4", what, diagnoses=["reply attempt 1 at " + primary])
+        expect_equal(attempt_lines(result), [("reply attempt 1 at " + primary, "connection-reset")],
+                     what + ": attempts")
+        expect_equal(server.requests, [request_bytes(VERSION_PATH), request_bytes(PACKAGE_PATH)],
+                     what + ": record's server")
+        expect_equal(served(nginx), [(PACKAGE_PATH, "bytes=%d-" % THIRD, "206")], what + ": mirror")
+
+
+@case
+def signed_mirrors_cannot_be_changed(ctx):
+    # A mirror added to, or changed in, a record the publisher tool signed
+    # fails its signature: no one can add a place to a signed release.
+    folder = ctx.fresh_dir("mirror-tamper-keys")
+    keys = tool_keys(ctx, folder, "publisher")
+    record = tool_record(ctx, folder, keys, mirrors=["https://a.example.com/setup.exe"])
+    for what, tampered in (
+            ("changed", record.replace(b"https://a.example.com/", b"https://evil.example.com/")),
+            ("added", record + b"remoteLatestLauncherMirror2=https://evil.example.com/setup.exe\n")):
+        game, server, result = update_from(ctx, "mirror-tampered", None, record=tampered, public_keys=[keys.public])
+        expect_failure(game, result, CONFIG_FAILED, what, "signature", "signature-invalid")
+        expect_equal(server.paths, [VERSION_PATH], what + ": requests")
+
+
+@case
+def mirrors_after_a_404_and_from_the_first_byte(ctx):
+    # The record's server answers 404 for the package: the mirror serves it,
+    # and the primary is not asked again when the mirror's first transfer
+    # resets. With the size and hash named the mirror is asked for the rest
+    # (its 200 starts over); without them only from the first byte.
+    for named in (True, False):
+        what = "named" if named else "unnamed"
+        with ScriptedServer({PACKAGE_PATH: Replies([CUT_AT_A_THIRD, ok(PACKAGE)])}) as mirror_server:
+            mirror = "http://127.0.0.1:%d%s" % (mirror_server.port, PACKAGE_PATH)
+            game, server, result = update_from(ctx, "mirror-404", None, record=mirrored_record([mirror], named))
+        primary = "http://127.0.0.1:%d%s" % (server.port, PACKAGE_PATH)
+        expect_updated(game, None, result, b"1.0.4", what,
+                       diagnoses=["reply attempt 1 at " + primary, "reply attempt 2 at " + mirror])
+        expect_equal(attempt_lines(result)[0], ("reply attempt 1 at " + primary, "http-status"), what + ": 404")
+        expect_equal(server.paths, [VERSION_PATH, PACKAGE_PATH], what + ": the primary asked once")
+        expect_equal(mirror_server.paths, [PACKAGE_PATH] * 2, what + ": mirror requests")
+        ranged = b"range: bytes=%d-" % THIRD in mirror_server.requests[1].lower()
+        expect_equal(ranged, named, what + ": the mirror's second request %r" % mirror_server.requests[1])
+
+
+@case
+def every_place_failing_keeps_the_partial(ctx):
+    # The primary resets after a third, the first mirror is busy for good,
+    # the second refuses connections: 4 attempts and one for each mirror,
+    # round and round, then update-failed with the primary's reason and the
+    # third kept for the next run.
+    busy = [("send", b"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 4\r\n\r\nbusy")]
+    refusing = "http://127.0.0.1:%d%s" % (free_port(), PACKAGE_PATH)
+    with ScriptedServer({PACKAGE_PATH: busy}) as busy_server:
+        mirrors = ["http://127.0.0.1:%d%s" % (busy_server.port, PACKAGE_PATH), refusing]
+        game, server, result = update_from(ctx, "mirrors-failing", None, record=mirrored_record(mirrors),
+                                           routes={PACKAGE_PATH: CUT_AT_A_THIRD})
+    primary = "http://127.0.0.1:%d%s" % (server.port, PACKAGE_PATH)
+    expect_failure(game, result, UPDATE_FAILED, "every place failing", "reply", "connection-reset")
+    places = [primary] + mirrors
+    expect_equal([stage for stage, _ in attempt_lines(result)],
+                 ["%s attempt %d at %s" % ("connection" if n % 3 == 0 else "reply", n, places[(n - 1) % 3])
+                  for n in range(1, 7)], "attempts")
+    expect_equal((server.paths.count(PACKAGE_PATH), busy_server.paths), (2, [PACKAGE_PATH] * 2), "requests")
+    expect_equal(game.read("tempKestrova2013New.exe.part"), PACKAGE[:THIRD], "partial kept")
+    expect(game.read("tempKestrova2013New.exe.part.note") is not None, "partial's note kept")
+    expect_equal(game.read("Bin/launcherVersion.txt"), b"1.0.3", "version file")

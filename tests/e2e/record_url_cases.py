@@ -12,7 +12,7 @@ from fetch_cases import SLACK, redirect
 from game import Game
 from messages import CONFIG_FAILED
 from network_cases import www_folder
-from nginx_server import CuttingProxy, Nginx
+from nginx_server import CuttingProxy, Nginx, free_port
 from renewer_cases import (PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal, expect_failure,
                            expect_folder_unchanged, expect_updated, request_bytes)
 from scripted_server import Replies, ScriptedServer, ok
@@ -187,6 +187,87 @@ def record_url_signed_over_tls(ctx):
             expect_equal(game.installer_starts(expect=False), [], what + ": Installer starts")
 
 
+def attempt_lines(result):
+    """(stage, reason) of the run's "attempt N at <URL>" lines, in order."""
+    return [tuple(d.split(": ")[1:3]) for d in result.trace.diagnoses if " attempt " in d]
+
+
+@case
+def record_urls_fall_back(ctx):
+    # config.dat names a first record URL and a second on nginx over TLS.
+    # The first refuses connections, or is busy for good, or serves a
+    # tampered signed record: the second is asked at once, its record wins,
+    # and a package path in it resolves against it (the first holds none).
+    folder = ctx.fresh_dir("record-fallback-keys")
+    keys = tool_keys(ctx, folder, "publisher")
+    record = tool_record(ctx, folder, keys)
+    tampered = replace_value(record, "latestVersion", "1.0.5")
+    busy = [("send", b"HTTP/1.1 503 Service Unavailable\r\nRetry-After: 60\r\nContent-Length: 4\r\n\r\nbusy")]
+    first = ScriptedServer({RECORD_PATH: Replies([busy])}, tls=test_certificates(ctx)["localhost"])
+    refused_port = free_port()
+    rows = [
+        # (what, the first URL, the first's server, its attempt's stage and reason, requests it answered)
+        ("refusing", "https://localhost:%d%s" % (refused_port, RECORD_PATH), None,
+         ("connection attempt 1 at https://localhost:%d%s" % (refused_port, RECORD_PATH), "winhttp-connect-failed"),
+         0),
+        ("busy for good", "https://localhost:%d%s?token=secret" % (first.port, RECORD_PATH), busy,
+         ("reply attempt 1 at https://localhost:%d%s?..." % (first.port, RECORD_PATH), "server-busy"), 1),
+        ("tampered", "https://localhost:%d%s" % (first.port, RECORD_PATH), ok(tampered),
+         ("signature attempt 1 at https://localhost:%d%s" % (first.port, RECORD_PATH), "signature-invalid"), 1),
+    ]
+    with record_site(ctx, record) as nginx, first:
+        second = "https://localhost:%d%s" % (nginx.tls_port, RECORD_PATH)
+        for what, url, steps, attempt, asked in rows:
+            for path in (RECORD_PATH, RECORD_PATH + "?token=secret"):
+                first.routes[path] = Replies([steps or busy])
+            first.requests.clear()
+            game = configured(ctx, "record-fallback", "--record-url", url, "--record-url", second)
+            expect_equal(game.read("Bin/config.dat"), ("%s\r\n%s\r\n" % (url, second)).encode(), what + ": config")
+            stamp(ctx, game, keys.public)
+            began = time.monotonic()
+            result = game.run()
+            took = time.monotonic() - began
+            expect_updated(game, None, result, b"1.0.4", what, diagnoses=[attempt[0]])
+            expect_equal(attempt_lines(result), [attempt], what + ": the first URL's attempt")
+            expect(b"secret" not in b"".join(d.encode() for d in result.trace.diagnoses),
+                   what + ": a query in a diagnosis %r" % result.trace.diagnoses)
+            # The log tells support where the record came from.
+            log = game.read("Bin/renewer.log") or b""
+            expect(b"renewer: record served by " + second.encode() + b"\r\n" in log and b"secret" not in log,
+                   what + ": log %r" % log)
+            expect_equal(len(first.requests), asked, what + ": requests at the first")
+            expect_equal(served(nginx)[-2:], [(RECORD_PATH, "-", "200"), (PACKAGE_PATH, "-", "200")],
+                         what + ": requests at the second")
+            expect_equal(len(served(nginx)), 2 * (rows.index((what, url, steps, attempt, asked)) + 1),
+                         what + ": the second asked once")
+            # Within the first round: no pause, and no wait for the first's Retry-After.
+            expect(took < 20, what + ": the run took %.1f s" % took)
+
+
+@case
+def record_urls_all_failing(ctx):
+    # The first URL busy for good (no Retry-After), the second answering 404:
+    # 4 attempts and one for the second URL, the second asked once (a 404 is
+    # its answer for good), the first in every round after 1, 2 and 4 s; the
+    # run is configuration-failed with the first URL's reason.
+    busy = [("send", b"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 4\r\n\r\nbusy")]
+    with ScriptedServer({"/r": busy}) as first, ScriptedServer({}) as second:
+        urls = ["http://127.0.0.1:%d/r" % first.port, "http://127.0.0.1:%d/r" % second.port]
+        game = configured(ctx, "record-all-failing", "--record-url", urls[0], "--record-url", urls[1])
+        result = game.run()
+    expect_failure(game, result, CONFIG_FAILED, "all failing", "reply", "server-busy")
+    expect_equal(attempt_lines(result),
+                 [("reply attempt %d at %s" % (n, urls[place]), reason)
+                  for n, place, reason in ((1, 0, "server-busy"), (2, 1, "http-status"), (3, 0, "server-busy"),
+                                           (4, 0, "server-busy"), (5, 0, "server-busy"))],
+                 "attempts")
+    expect_equal((first.paths, second.paths), (["/r"] * 4, ["/r"]), "requests")
+    gaps = [b - a for a, b in zip(first.request_times, first.request_times[1:])]
+    expect(all(low <= gap <= low * 1.5 + SLACK for gap, low in zip(gaps, (1, 2, 4))),
+           "pauses between rounds %r" % gaps)
+    expect_folder_unchanged(game, "all failing")
+
+
 @case
 def record_url_malformed(ctx):
     # Written by hand (RenewerPublish refuses every one): configuration-failed
@@ -201,6 +282,8 @@ def record_url_malformed(ctx):
             ("a blank in the path", "http://127.0.0.1:%d/r x" % server.port),
             ("an IPv6 literal", "http://[::1]:%d/r" % server.port),
             ("longer than the field", "http://127.0.0.1:%d/r?" % server.port + "p" * 1024),
+            ("a further URL of another scheme", "http://127.0.0.1:%d/r\r\nftp://127.0.0.1/r" % server.port),
+            ("five URLs", "\r\n".join(["http://127.0.0.1:%d/r" % server.port] * 5)),
         ]
         for what, line in rows:
             game = Game(ctx, "record-url-malformed", port=None)
@@ -242,6 +325,9 @@ def publisher_config_refusals(ctx):
         ("host without port", ["--host", "h"], 2, "either --record-url"),
         ("not a URL", ["--record-url", "updates.example.com"], 1, "is no http:// or https:// URL"),
         ("another scheme", ["--record-url", "ftp://h/r"], 1, "Renewer would refuse it"),
+        ("a further URL of another scheme", ["--record-url", "https://h/r", "--record-url", "ftp://h/r"], 1,
+         "--record-url ftp://h/r: record-url-refused"),
+        ("five record URLs", ["--record-url", "https://h/r"] * 5, 2, "at most 4 times"),
         ("port 0", ["--host", "h", "--port", "0"], 1, "--port must be"),
         ("port 65536", ["--host", "h", "--port", "65536"], 1, "--port must be"),
         ("port in hex", ["--host", "h", "--port", "0x50"], 1, "--port must be"),

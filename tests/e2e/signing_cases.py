@@ -72,7 +72,7 @@ def stamp(ctx, game, *public_keys):
 
 
 def tool_record(ctx, folder, keys=None, version="1.0.4", url=PACKAGE_PATH, package=PACKAGE, expires=FUTURE,
-                product=None):
+                product=None, mirrors=()):
     """The record the publisher tool writes for `package`, signed with `keys`."""
     path = os.path.join(folder, "package.exe")
     with open(path, "wb") as f:
@@ -84,6 +84,8 @@ def tool_record(ctx, folder, keys=None, version="1.0.4", url=PACKAGE_PATH, packa
         args += ["--expires", expires]
     if product:
         args += ["--product", product]
+    for mirror in mirrors:
+        args += ["--mirror", mirror]
     return tool(ctx, args, folder, "record")
 
 

@@ -232,7 +232,7 @@ int Run()
     }
     if (!failure.failed() && packageMode) {
         uint64_t storedSize = 0;
-        failure = DownloadPackage(check, fetch, progress, nullptr, storedSize);
+        failure = DownloadPackage(check, {PackagePlace{std::string(), fetch}}, progress, nullptr, storedSize);
     } else if (!failure.failed()) {
         const std::string scratch = localFile + ".part";
         FileSink sink(scratch.c_str(), progress, false, false);

@@ -176,6 +176,7 @@ TEST(ReasonGroups, TheReasonPageShowsLinesAsTheProgramsWriteThem)
         DiagnosisLine("renewer", Fail(Reason::ConnectFailed, 10061)),
         DiagnosisLine("renewer", Fail(Reason::CertificateRejected, 12175, 0x10)),
         AttemptLine("renewer", 1, Fail(Reason::ConnectFailed, 10061)),
+        AttemptLine("renewer", 2, Fail(Reason::StatusRefused, 404), "https://mirror.example.net/kestrova/setup.exe"),
         PiecedLine("renewer", Fail(Reason::PackageHashMismatch)),
         WaitedLine("renewer", 1520, ".\\tempKestrova2013New.exe"),
         DiagnosisLine("installer", Fail(Reason::InstallerRunning)),

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +68,48 @@ TEST(RecordAddress, MalformedUrlsAreRefused)
     Failure failure;
     EXPECT_TRUE(Parse(longest, failure).isUrl);
     EXPECT_FALSE(failure.failed()) << DescribeFailure(failure);
+}
+
+TEST(RecordAddress, FurtherLinesNameMorePlacesOfTheRecord)
+{
+    const std::string longest = "https://h/" + std::string(1023 - 10, 'p');
+    const struct {
+        std::string raw;
+        Reason reason;
+        std::vector<std::string> further;  // as fetched, in order
+    } rows[] = {
+        {"https://a.example.com/r\r\nhttps://b.example.com/r\r\nhttp://c.example.com:8080/r?k=1\r\n",
+         Reason::None,
+         {"https://b.example.com/r", "http://c.example.com:8080/r?k=1"}},
+        // Lines that do not begin with a scheme stay ignored, between URLs too.
+        {"https://a/r\n\n443\n# mirror below\nhttps://b/r\nfe80::1\n", Reason::None, {"https://b/r"}},
+        {"https://a/r\nhttps://b/r\nhttps://c/r\nhttps://d/r\n", Reason::None,
+         {"https://b/r", "https://c/r", "https://d/r"}},
+        {"https://a/r\n" + longest + "\n", Reason::None, {longest}},
+        // A fourth further URL, one that begins with a scheme and does not
+        // parse, or one too long: a place the publisher meant, not a note.
+        {"https://a/r\nhttps://b/r\nhttps://c/r\nhttps://d/r\nhttps://e/r\n", Reason::RecordUrlMalformed, {}},
+        {"https://a/r\nhttps://b/r\nhttps://c/r\nhttps://d/r\nftp://e/r\n", Reason::RecordUrlMalformed, {}},
+        {"https://a/r\nftp://b/r\n", Reason::RecordUrlMalformed, {}},
+        {"https://a/r\nlocalhost:8080\n", Reason::RecordUrlMalformed, {}},
+        {"https://a/r\nhttps://b/a b\n", Reason::RecordUrlMalformed, {}},
+        {"https://a/r\n" + longest + "p\n", Reason::RecordUrlMalformed, {}},
+        // The two-line form reads no further places.
+        {"a.example.com\n80\nhttps://b/r\n", Reason::None, {}},
+    };
+    for (const auto& row : rows) {
+        Failure failure;
+        const RecordAddress address = Parse(row.raw, failure);
+        EXPECT_EQ(failure.reason, row.reason) << row.raw << ": " << ReasonName(failure.reason);
+        std::vector<std::string> further;
+        for (const HttpUrl& url : address.furtherUrls)
+            further.push_back(FormatUrl(url));
+        EXPECT_EQ(further, row.further) << row.raw;
+    }
+    Failure failure;
+    EXPECT_EQ(Parse("https://a/r\nhttps://b/r\nhttps://c/r\nhttps://d/r\nhttps://e/r\n", failure).url.host, "a");
+    EXPECT_EQ(failure.a, kHostFieldSize - 1);
+    EXPECT_EQ(failure.b, kMostFurtherRecordUrls + 1);
 }
 
 TEST(RecordAddress, TwoLineFormAsBefore)

@@ -116,6 +116,36 @@ TEST(RecordWriter, RefusesValuesTheRecordCannotCarry)
     EXPECT_TRUE(RecordReadsBack(WriteRecordText(longest), longest, info));
 }
 
+TEST(RecordWriter, MirrorsAfterTheOtherKeysAsMeant)
+{
+    ReleaseFields fields = Fields();
+    fields.product = "kestrova";
+    fields.mirrors = {"https://a.example.com/setup.exe?sig=1", "/mirror/setup.exe"};
+    fields.signature = "MAYCAQECAQI=";
+    EXPECT_FALSE(CheckRecordFields(fields).failed());
+    const std::string record = WriteRecordText(fields);
+    EXPECT_EQ(record.substr(record.find("remoteLatestLauncherProduct")),
+              "remoteLatestLauncherProduct=kestrova\n"
+              "remoteLatestLauncherMirror1=https://a.example.com/setup.exe?sig=1\n"
+              "remoteLatestLauncherMirror2=/mirror/setup.exe\n"
+              "remoteLatestLauncherSignature=MAYCAQECAQI=\n");
+    VersionInfo info;
+    EXPECT_TRUE(RecordReadsBack(record, fields, info));
+    EXPECT_STREQ(info.mirrors[1], "/mirror/setup.exe");
+    // A mirror the record does not carry as meant, or a fourth, is caught.
+    ReleaseFields other = fields;
+    other.mirrors.pop_back();
+    EXPECT_FALSE(RecordReadsBack(record, other, info));
+    other.mirrors = {"https://a/1", "https://a/2", "https://a/3", "https://a/4"};
+    EXPECT_FALSE(RecordReadsBack(WriteRecordText(other), other, info));
+    // Each mirror by the URL's rules.
+    for (const char* bad : {"ftp://a.example.com/setup.exe", "mirror/setup.exe", ""}) {
+        other.mirrors = {"https://a/1", bad};
+        EXPECT_TRUE(CheckRecordFields(other).failed()) << bad;
+        EXPECT_EQ(CheckRecordFields(other).reason, CheckPackagePlace(bad).reason) << bad;
+    }
+}
+
 TEST(RecordWriter, ReadBackCatchesAKeyShadowedByAValue)
 {
     // The size key's first occurrence is inside the path: Renewer would read

@@ -208,6 +208,12 @@ TEST(Rollout, TheFallbackIsOfferedInTheLatestsPlaces)
     const VersionInfo sized = Record("latestVersion=1.0.5\nremoteLatestLauncherSize=5\nremoteLatestLauncherRollout=0\n"
                                      "remoteFallbackLauncherVersion=1.0.4\nremoteFallbackLauncherUrl=/a.exe\n");
     EXPECT_FALSE(FallbackAsOffered(sized).package.sizeNamed);
+    // Nor are its mirrors: they hold the latest package.
+    const VersionInfo mirrored = Record("latestVersion=1.0.5\nremoteLatestLauncherMirror1=https://m/1.0.5.exe\n"
+                                        "remoteLatestLauncherRollout=0\nremoteFallbackLauncherVersion=1.0.4\n"
+                                        "remoteFallbackLauncherUrl=/a.exe\n");
+    ASSERT_STREQ(mirrored.mirrors[0], "https://m/1.0.5.exe");
+    EXPECT_STREQ(FallbackAsOffered(mirrored).mirrors[0], "");
 }
 
 TEST(Rollout, AFallbackThatCannotBeFetchedFromTheRecordsPlaceIsRefused)

@@ -78,6 +78,30 @@ TEST(SignedRelease, StatementHoldsTheParsedValuesInTheirOneForm)
     EXPECT_EQ(sequenceOnly, ReleaseStatement(Parse(kSignedRecord)) + "remoteLatestLauncherSequence=12\n");
 }
 
+TEST(SignedRelease, MirrorLinesComeAfterEveryOtherInKeyOrder)
+{
+    const std::string record = "remoteLatestLauncherMirror3=https://c.example.com/setup.exe\n"
+                               "remoteLatestLauncherMirror1=https://a.example.com/setup.exe?t=1\n"
+                               "remoteLatestLauncherProduct=kestrova\n"
+                               "remoteFallbackLauncherUrl=/launcher/1.0.3/setup.exe\n"
+                               "remoteLatestLauncherRollout=30\n"
+                               "remoteFallbackLauncherVersion=1.0.3\n"
+                               "remoteLatestLauncherSequence=12\n" +
+                               kSignedRecord;
+    const std::string statement = ReleaseStatement(Parse(record));
+    EXPECT_EQ(statement.substr(statement.find("remoteLatestLauncherSequence")),
+              "remoteLatestLauncherSequence=12\n"
+              "remoteLatestLauncherProduct=kestrova\n"
+              "remoteLatestLauncherRollout=30\n"
+              "remoteFallbackLauncherVersion=1.0.3\n"
+              "remoteFallbackLauncherUrl=/launcher/1.0.3/setup.exe\n"
+              "remoteLatestLauncherMirror1=https://a.example.com/setup.exe?t=1\n"
+              "remoteLatestLauncherMirror3=https://c.example.com/setup.exe\n");
+    // A mirror added to a signed record changes what was signed.
+    EXPECT_NE(ReleaseStatement(Parse(kSignedRecord + "remoteLatestLauncherMirror2=https://evil/setup.exe\n")),
+              ReleaseStatement(Parse(kSignedRecord)));
+}
+
 TEST(SignedRelease, ShapeNamesWhatASignedRecordLacks)
 {
     const std::string withExpiry = kSignedRecord + "remoteLatestLauncherExpires=2027-01-31T23:59:59Z\n";

@@ -71,6 +71,30 @@ struct WorstFetch {
 
 }  // namespace
 
+namespace {
+
+// The attempts and the longest pauses of a fetch of `count` places whose
+// every attempt fails and may be tried again, as the retry policy goes
+// round them.
+std::vector<uint32_t> LongestRoundPausesMs(int count, int& attempts)
+{
+    FetchPlaces places = StartFetchPlaces(count);
+    FetchRequest request = kFirstRequest;
+    const RequestOutcome timedOut = {Fail(Reason::ReceiveTimedOut, kIdleTimeoutMs), false, false};
+    std::vector<uint32_t> pauses;
+    for (attempts = 1;; ++attempts) {
+        const RetryDecision decision = DecideRetry(request, timedOut, 0.0, 0, places);
+        if (!decision.again)
+            break;
+        request = decision.next;
+        if (request.pauseMs > 0)
+            pauses.push_back(LongestPauseMs(request.round));
+    }
+    return pauses;
+}
+
+}  // namespace
+
 TEST(PackageBudget, SizeAtTheRatePlusTheBase)
 {
     FetchLimits tiny = kPackageFetchLimits;
@@ -143,5 +167,35 @@ TEST(WorstTotals, ThePublishingPageShowsWhatTheLimitsAllow)
         // no longer than the worst attempt and the shortest regular pause.
         const uint32_t shortestPause = PauseBeforeAttemptMs(1, Fail(Reason::ReceiveTimedOut), 0.0);
         EXPECT_LE(fetch.headAtMostMs + kRetryAfterCapMs, attemptMs + shortestPause) << fetch.what;
+    }
+}
+
+TEST(WorstTotals, ThePublishingPageShowsThemForSeveralPlaces)
+{
+    const FetchLimits& record = kRecordFetchLimits;
+    const FetchLimits& package = kPackageFetchLimits;
+    const uint64_t recordAttemptMs = uint64_t{WinHttpHeadSpanMs(record)} + record.bodyDeadlineMs;
+    const uint64_t packageAttemptMs = PackageBudgetMs(48 * kMiB, package);
+    const std::set<std::string> page = PublishingPageLines();
+    for (int count = 1; count <= kMostFetchPlaces; ++count) {
+        int attempts = 0;
+        const std::vector<uint32_t> pauses = LongestRoundPausesMs(count, attempts);
+        EXPECT_EQ(attempts, kFetchAttempts + count - 1) << count;
+        uint64_t pausesMs = 0;
+        std::string pauseText;
+        for (uint32_t pause : pauses) {
+            pauseText += (pauseText.empty() ? "" : " + ") + Seconds(pause);
+            pausesMs += pause;
+        }
+        if (pauses.size() > 1)
+            pauseText += " = " + Seconds(pausesMs);
+        const uint64_t recordMs = attempts * recordAttemptMs + pausesMs;
+        const uint64_t packageMs = attempts * packageAttemptMs + pausesMs;
+        const std::string row = "| " + std::to_string(count) + " | " + std::to_string(attempts) + " | " + pauseText +
+                                " s | " + std::to_string(attempts) + " x " + Seconds(recordAttemptMs) + " + " +
+                                Seconds(pausesMs) + " = " + Seconds(recordMs) + " s | " + std::to_string(attempts) +
+                                " x " + Seconds(packageAttemptMs) + " + " + Seconds(pausesMs) + " = " +
+                                Seconds(packageMs) + " s (" + Duration(packageMs) + ") |";
+        EXPECT_EQ(page.count(row), 1u) << "the publishing page should show the line\n" << row;
     }
 }

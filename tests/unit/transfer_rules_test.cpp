@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -141,30 +142,30 @@ TEST(RetryPolicy, WhichFailureLeadsToWhichNextRequest)
         FetchRequest next;  // attempt, whole, started over, pause
         RetryNote note;
     } cases[] = {
-        {"a refused range: the whole body at once, the same attempt", {1, false, false, 1000}, refused, 0.5, true,
-         {1, true, false, 0}, RetryNote::None},
-        {"a refused range after starting over", {2, false, true, 2000}, refused, 0.5, true, {2, true, true, 0},
+        {"a refused range: the whole body at once, the same attempt", {1, false, false, 1000, 0, 0}, refused, 0.5, true,
+         {1, true, false, 0, 0, 0}, RetryNote::None},
+        {"a refused range after starting over", {2, false, true, 2000, 0, 0}, refused, 0.5, true, {2, true, true, 0, 0, 0},
          RetryNote::None},
-        {"a whole body refused as a range stands", {1, true, false, 0}, refused, 0.5, false, {}, RetryNote::None},
-        {"a reset: the next attempt after its pause", {0, false, false, 0}, reset, 0.0, true, {1, false, false, 1000},
+        {"a whole body refused as a range stands", {1, true, false, 0, 0, 0}, refused, 0.5, false, {}, RetryNote::None},
+        {"a reset: the next attempt after its pause", {0, false, false, 0, 0, 0}, reset, 0.0, true, {1, false, false, 1000, 0, 0},
          RetryNote::Attempt},
-        {"a package past its budget: the next attempt continues it", {1, false, false, 1000},
-         {Fail(Reason::PackageTooSlow, 305000), false, false}, 0.0, true, {2, false, false, 2000}, RetryNote::Attempt},
-        {"after the whole body, the next asks for the rest again", {1, true, false, 0}, reset, 0.5, true,
-         {2, false, false, 2500}, RetryNote::Attempt},
-        {"a busy server's Retry-After sets the pause", {0, false, false, 0},
-         {Fail(Reason::ServerBusy, 503, 2000), false, false}, 0.9, true, {1, false, false, 2000}, RetryNote::Attempt},
-        {"the last attempt's failure stands", {kFetchAttempts - 1, false, false, 4000}, reset, 0.5, false, {},
+        {"a package past its budget: the next attempt continues it", {1, false, false, 1000, 0, 0},
+         {Fail(Reason::PackageTooSlow, 305000), false, false}, 0.0, true, {2, false, false, 2000, 0, 0}, RetryNote::Attempt},
+        {"after the whole body, the next asks for the rest again", {1, true, false, 0, 0, 0}, reset, 0.5, true,
+         {2, false, false, 2500, 0, 0}, RetryNote::Attempt},
+        {"a busy server's Retry-After sets the pause", {0, false, false, 0, 0, 0},
+         {Fail(Reason::ServerBusy, 503, 2000), false, false}, 0.9, true, {1, false, false, 2000, 0, 0}, RetryNote::Attempt},
+        {"the last attempt's failure stands", {kFetchAttempts - 1, false, false, 4000, 0, 0}, reset, 0.5, false, {},
          RetryNote::None},
-        {"a refused status stands", {0, false, false, 0}, {Fail(Reason::StatusRefused, 404), false, false}, 0.5,
+        {"a refused status stands", {0, false, false, 0, 0, 0}, {Fail(Reason::StatusRefused, 404), false, false}, 0.5,
          false, {}, RetryNote::None},
-        {"a pieced body that failed its check: anew, attempts counted anew", {2, false, false, 2000}, badPieced, 0.5,
-         true, {0, true, true, 0}, RetryNote::Pieced},
-        {"a pieced body fails again after starting over: it stands", {1, false, true, 1000}, badPieced, 0.5, false,
+        {"a pieced body that failed its check: anew, attempts counted anew", {2, false, false, 2000, 0, 0}, badPieced, 0.5,
+         true, {0, true, true, 0, 0, 0}, RetryNote::Pieced},
+        {"a pieced body fails again after starting over: it stands", {1, false, true, 1000, 0, 0}, badPieced, 0.5, false,
          {}, RetryNote::None},
-        {"a body of one transfer that failed its check stands", {0, false, false, 0}, badWhole, 0.5, false, {},
+        {"a body of one transfer that failed its check stands", {0, false, false, 0, 0, 0}, badWhole, 0.5, false, {},
          RetryNote::None},
-        {"attempts after starting over count on", {0, true, true, 0}, reset, 0.0, true, {1, false, true, 1000},
+        {"attempts after starting over count on", {0, true, true, 0, 0, 0}, reset, 0.0, true, {1, false, true, 1000, 0, 0},
          RetryNote::Attempt},
     };
     for (const auto& c : cases) {
@@ -177,6 +178,104 @@ TEST(RetryPolicy, WhichFailureLeadsToWhichNextRequest)
         EXPECT_EQ(decision.next.whole, c.next.whole) << c.what;
         EXPECT_EQ(decision.next.startedOver, c.next.startedOver) << c.what;
         EXPECT_EQ(decision.next.pauseMs, c.next.pauseMs) << c.what;
+    }
+}
+
+namespace {
+
+// One fetch of `count` places driven by DecideRetry as the fetch loop drives
+// it, each place answering with the failures `answers` gives it in turn (the
+// last one for good); the clock advances by each pause.
+struct Round {
+    std::string asked;  // the places asked, in order: "0101"
+    std::vector<uint32_t> pauses;
+    Failure standing;
+};
+
+Round GoRound(int count, const std::vector<std::vector<RequestOutcome>>& answers)
+{
+    FetchPlaces places = StartFetchPlaces(count);
+    std::vector<size_t> answered(answers.size(), 0);
+    FetchRequest request = kFirstRequest;
+    uint64_t now = 1000000;
+    Round round;
+    for (int guard = 0; guard < 50; ++guard) {
+        const size_t place = static_cast<size_t>(request.place);
+        round.asked += static_cast<char>('0' + request.place);
+        const std::vector<RequestOutcome>& its = answers[place];
+        const RequestOutcome outcome = its[std::min(answered[place]++, its.size() - 1)];
+        if (!outcome.failure.failed())
+            return round;
+        const RetryDecision decision = DecideRetry(request, outcome, 0.0, now, places);
+        if (!decision.again) {
+            round.standing = decision.standing;
+            return round;
+        }
+        request = decision.next;
+        round.pauses.push_back(request.pauseMs);
+        now += request.pauseMs;
+    }
+    ADD_FAILURE() << "the round never ended";
+    return round;
+}
+
+}  // namespace
+
+TEST(RetryPolicy, AFetchGoesRoundItsPlaces)
+{
+    const RequestOutcome ok = {kSuccess, false, false};
+    const RequestOutcome refused = {Fail(Reason::WinHttpConnectFailed, 12029), false, false};
+    const RequestOutcome reset = {Fail(Reason::ConnectionReset), false, false};
+    const RequestOutcome busy = {Fail(Reason::ServerBusy, 503, kNoRetryAfter), false, false};
+    const RequestOutcome busyFor3s = {Fail(Reason::ServerBusy, 503, 3000), false, false};
+    const RequestOutcome gone = {Fail(Reason::StatusRefused, 404), false, false};
+    const RequestOutcome goneRange = {Fail(Reason::RangeRefused, 410), false, false};
+    const RequestOutcome badSignature = {Fail(Reason::SignatureInvalid), false, false};
+    const RequestOutcome badWhole = {Fail(Reason::PackageHashMismatch), true, false};
+    const RequestOutcome badPieced = {Fail(Reason::PackageHashMismatch), true, true};
+    const RequestOutcome diskFull = {Fail(Reason::ScratchWriteFailed, 112), false, false};
+    const struct {
+        const char* what;
+        int count;
+        std::vector<std::vector<RequestOutcome>> answers;
+        const char* asked;
+        std::vector<uint32_t> pauses;
+        Reason standing;  // None: the last one asked succeeded
+        uint64_t standingA;
+    } cases[] = {
+        {"one place: 4 attempts, 1, 2 and 4 s apart", 1, {{reset}}, "0000", {1000, 2000, 4000},
+         Reason::ConnectionReset, 0},
+        {"one place: a final failure stands at once", 1, {{gone}}, "0", {}, Reason::StatusRefused, 404},
+        {"a refusing first place: the second at once", 2, {{refused}, {ok}}, "01", {0}, Reason::None, 0},
+        {"all failing: 4 + 1 a further place, pauses between rounds only, the first's reason", 2,
+         {{busy}, {refused}}, "01010", {0, 1000, 0, 2000}, Reason::ServerBusy, 503},
+        {"four places: 7 attempts, round and round", 4, {{reset}, {refused}, {refused}, {refused}}, "0123012",
+         {0, 0, 0, 1000, 0, 0}, Reason::ConnectionReset, 0},
+        {"a busy first's Retry-After is its own: the second at once, the first no earlier", 2,
+         {{busyFor3s}, {reset, ok}}, "0101", {0, 3000, 0}, Reason::None, 0},
+        {"a place's Retry-After counts from its answer, the round's pause within it", 2, {{reset}, {busyFor3s, ok}},
+         "0101", {0, 1000, 2000}, Reason::None, 0},
+        {"a 404 drops its place for the rest of the fetch", 2, {{gone}, {reset, reset, ok}}, "0111", {0, 1000, 2000},
+         Reason::None, 0},
+        {"a 410 to a range drops its place too", 2, {{goneRange}, {ok}}, "01", {0}, Reason::None, 0},
+        {"every place gone: the first's answer stands", 3, {{gone}, {gone}, {goneRange}}, "012", {0, 0},
+         Reason::StatusRefused, 404},
+        {"a record that fails its checks moves on", 2, {{badSignature}, {ok}}, "01", {0}, Reason::None, 0},
+        {"a body of one transfer that fails its check moves on", 2, {{badWhole}, {ok}}, "01", {0}, Reason::None, 0},
+        {"a pieced body that fails: anew from the first place, attempts counted anew", 2,
+         {{reset, badPieced, reset}, {refused}}, "01001010", {0, 1000, 0, 0, 1000, 0, 2000},
+         Reason::ConnectionReset, 0},
+        {"a fault of this PC ends the fetch whatever places are left", 3, {{diskFull}, {ok}, {ok}}, "0", {},
+         Reason::ScratchWriteFailed, 112},
+    };
+    for (const auto& c : cases) {
+        const Round round = GoRound(c.count, c.answers);
+        EXPECT_EQ(round.asked, c.asked) << c.what;
+        EXPECT_EQ(round.pauses, c.pauses) << c.what;
+        EXPECT_EQ(round.standing.reason, c.standing) << c.what << ": " << ReasonName(round.standing.reason);
+        if (c.standing != Reason::None) {
+            EXPECT_EQ(round.standing.a, c.standingA) << c.what;
+        }
     }
 }
 

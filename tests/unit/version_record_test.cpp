@@ -64,6 +64,31 @@ TEST(VersionRecord, OnlyTheExaminedBytesCount)
     EXPECT_STREQ(Parse(std::string(kVersionRecordExamined, '#') + "latestVersion=1.0.4").latestVersion, "");
 }
 
+TEST(VersionRecord, PackageMirrorsAnywhereInTheRecord)
+{
+    // Three mirrors of the longest kind below notes: past the examined
+    // bytes, and every one still found.
+    const std::string longest = "https://m.example.com/" + std::string(199 - 22, 'p');
+    std::string record = "latestVersion=1.0.4\nremoteLatestLauncherUrl=/launcher/setup.exe\n" +
+                         std::string(kVersionRecordExamined, '#') + "\n";
+    for (int n = 1; n <= 3; ++n)
+        record += "remoteLatestLauncherMirror" + std::to_string(n) + "=" + longest + "\n";
+    const VersionInfo info = Parse(record);
+    for (const char* mirror : info.mirrors)
+        EXPECT_EQ(std::string(mirror), longest);
+    EXPECT_STREQ(info.remoteLatestLauncherUrl, "/launcher/setup.exe");
+
+    // In key order whatever the record's order; a missing one stays empty.
+    const VersionInfo gap = Parse("remoteLatestLauncherMirror3=https://c/p\nremoteLatestLauncherMirror1=https://a/p\n");
+    EXPECT_STREQ(gap.mirrors[0], "https://a/p");
+    EXPECT_STREQ(gap.mirrors[1], "");
+    EXPECT_STREQ(gap.mirrors[2], "https://c/p");
+
+    // Too long for its field, as the URL: the record is unusable.
+    EXPECT_EQ(ParseFailure("latestVersion=1.0.4\nremoteLatestLauncherMirror2=" + longest + "p\n").reason,
+              Reason::RecordValueTooLong);
+}
+
 TEST(VersionRecord, ValueTooLongForItsFieldMakesTheRecordUnusable)
 {
     EXPECT_STREQ(Parse("latestVersion=" + std::string(19, '9')).latestVersion, std::string(19, '9').c_str());
