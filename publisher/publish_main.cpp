@@ -24,7 +24,7 @@ const char kUsage[] =
     "  RenewerPublish record --version V --url PATH|URL --package FILE [--private-key PRIVATE.pem [--pass-file FILE]]\n"
     "                        [--expires TIME | --no-expiry] [--sequence N] [--product ID] [--mirror URL...]\n"
     "                        [--rollout P --fallback-version V --fallback-url PATH|URL --fallback-size BYTES\n"
-    "                        --fallback-sha256 HEX]\n"
+    "                        --fallback-sha256 HEX [--fallback-mirror URL...]]\n"
     "  RenewerPublish publish WWW-DIR --version V --package FILE [--private-key PRIVATE.pem [--pass-file FILE]]\n"
     "                        [--expires TIME | --no-expiry] [--sequence N] [--product ID] [--rollout P]\n"
     "                        [--mirror URL...]\n"
@@ -40,7 +40,9 @@ const char kUsage[] =
     "with one takes only records for it. An encrypted private key's password is read from the --pass-file.\n"
     "P is the percentage of players who get the release (0 to 100); the others get the release it replaced.\n"
     "rollout signs the folder's record again with another percentage: widen, complete (100) or halt (0).\n"
-    "--mirror, up to 3 times, names further places of the same package, tried in turn when one fails.\n"
+    "--mirror, up to 3 times, names further places of the same package, tried in turn when one fails;\n"
+    "--fallback-mirror, up to 3 times, the same for the fallback's package. publish --rollout gives the\n"
+    "release it replaces that release's mirrors; rollout keeps them.\n"
     "config writes the game's config.dat (Bin\\config.dat unless named) for a record at a URL or on a server;\n"
     "up to 3 more --record-url name further places of the same record, tried in turn when the first fails.\n";
 
@@ -56,11 +58,12 @@ int Run(int argc, wchar_t** argv)
                                                 L"--product", L"--rollout", L"--mirror"};
     std::vector<std::wstring> recordOptions = publishOptions;
     recordOptions.insert(recordOptions.end(), {L"--fallback-version", L"--fallback-url", L"--fallback-size",
-                                               L"--fallback-sha256"});
+                                               L"--fallback-sha256", L"--fallback-mirror"});
     const std::vector<CommandShape> shapes = {
         {L"keygen", 2, 2, {}, {}, {}, {}},
         {L"stamp", 2, SIZE_MAX, {}, {L"--product"}, {}, {}},
-        {L"record", 0, 0, {L"--version", L"--url", L"--package"}, recordOptions, {L"--no-expiry"}, {L"--mirror"}},
+        {L"record", 0, 0, {L"--version", L"--url", L"--package"}, recordOptions, {L"--no-expiry"},
+         {L"--mirror", L"--fallback-mirror"}},
         {L"publish", 1, 1, {L"--version", L"--package"}, publishOptions, {L"--no-expiry"}, {L"--mirror"}},
         {L"rollout", 2, 2, {}, {L"--private-key", L"--pass-file", L"--expires", L"--sequence"}, {L"--no-expiry"}, {}},
         {L"verify", 1, 2, {L"--public-key"}, {L"--product"}, {}, {}},
@@ -73,6 +76,8 @@ int Run(int argc, wchar_t** argv)
         problem = "--expires and --no-expiry do not go together";
     if (problem.empty() && invocation.repeated[L"--mirror"].size() > kMostPackageMirrors)
         problem = "--mirror is given at most " + std::to_string(kMostPackageMirrors) + " times";
+    if (problem.empty() && invocation.repeated[L"--fallback-mirror"].size() > kMostPackageMirrors)
+        problem = "--fallback-mirror is given at most " + std::to_string(kMostPackageMirrors) + " times";
     if (problem.empty() && invocation.options.count(L"--pass-file") != 0 &&
         invocation.options.count(L"--private-key") == 0)
         problem = "--pass-file goes with --private-key";

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,11 @@ RecordRequest RequestFrom(const Invocation& invocation)
     if (mirrors != invocation.repeated.end()) {
         for (const std::wstring& mirror : mirrors->second)
             request.mirrors.push_back(Utf8(mirror));
+    }
+    const auto fallbackMirrors = invocation.repeated.find(L"--fallback-mirror");
+    if (fallbackMirrors != invocation.repeated.end()) {
+        for (const std::wstring& mirror : fallbackMirrors->second)
+            request.rollout.fallbackMirrors.push_back(Utf8(mirror));
     }
     return request;
 }
@@ -182,22 +188,35 @@ ToolFailure NextSequence(const std::wstring& recordPath, const PublishedSequence
     return ToolFailure{};
 }
 
-// A release a published record names: the latest, or a rollout's fallback.
+// A release a published record names: the latest, or a rollout's fallback,
+// with the further places of its package.
 struct PublishedRelease {
     const char* version;
     const char* url;
     const PackageCheck* package;
+    const char (*mirrors)[kLauncherUrlFieldSize];  // kMostPackageMirrors of them, empty when unnamed
 };
 
 PublishedRelease LatestOf(const VersionInfo& info)
 {
-    return {info.latestVersion, info.remoteLatestLauncherUrl, &info.package};
+    return {info.latestVersion, info.remoteLatestLauncherUrl, &info.package, info.mirrors};
 }
 
 PublishedRelease FallbackOf(const VersionInfo& info)
 {
     const FallbackRelease& fallback = info.rollout.fallback;
-    return {fallback.version, fallback.url, &fallback.package};
+    return {fallback.version, fallback.url, &fallback.package, fallback.mirrors};
+}
+
+// The named ones among a release's mirrors, in key order.
+std::vector<std::string> MirrorsOf(const PublishedRelease& release)
+{
+    std::vector<std::string> mirrors;
+    for (size_t i = 0; i < kMostPackageMirrors; ++i) {
+        if (release.mirrors[i][0] != '\0')
+            mirrors.push_back(release.mirrors[i]);
+    }
+    return mirrors;
 }
 
 // Whether a rollout can go on from the published record: one this
@@ -221,11 +240,16 @@ ToolFailure CheckReleasesUsable(const std::wstring& recordPath, const PublishedS
     return ToolFailure{};
 }
 
-// `release` as the fallback of a rollout to `percent`.
+// `release` as the fallback of a rollout to `percent`, served from where it
+// was: its mirrors hold its package still.
 RolloutRequest FallbackRequest(const std::string& percent, const PublishedRelease& release)
 {
-    return RolloutRequest{percent, release.version, release.url, std::to_string(release.package->size),
-                          HexLower(release.package->sha256, kSha256Size)};
+    return RolloutRequest{percent,
+                          release.version,
+                          release.url,
+                          std::to_string(release.package->size),
+                          HexLower(release.package->sha256, kSha256Size),
+                          MirrorsOf(release)};
 }
 
 // A release a rollout goes on naming must be there for its players: when
@@ -285,7 +309,7 @@ ToolFailure PlanPublishedRollout(const std::wstring& www, const std::wstring& re
             return About(recordPath, Fail(Reason::NoFallbackRelease));
         const std::string share = percent.empty() ? std::to_string(rollout.percent) : percent;
         if (rollout.fallback.version[0] == '\0') {
-            request.rollout = RolloutRequest{share, "", "", "", ""};
+            request.rollout = RolloutRequest{share, "", "", "", "", {}};
             return ToolFailure{};
         }
         request.rollout = FallbackRequest(share, FallbackOf(info));
@@ -447,12 +471,9 @@ int RunRollout(const Invocation& invocation)
         std::memcpy(request.package.sha256, info.package.sha256, sizeof request.package.sha256);
         request.product = info.signature.productNamed ? info.signature.product : "";
         request.rollout = FallbackRequest(percent, FallbackOf(info));
-        // The places of the package stay as published: a rollout changes
+        // The places of both packages stay as published: a rollout changes
         // only who gets which release.
-        for (const char* mirror : info.mirrors) {
-            if (mirror[0] != '\0')
-                request.mirrors.push_back(mirror);
-        }
+        request.mirrors = MirrorsOf(LatestOf(info));
         refused = NextSequence(recordPath, published, request.sequence);
     }
     if (!refused.failed())

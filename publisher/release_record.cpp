@@ -39,7 +39,8 @@ Failure MeasurePackage(const std::wstring& path, ReleaseFields& fields)
 ToolFailure ReadRolloutRequest(const RolloutRequest& request, const std::string& version, RolloutFields& rollout)
 {
     const bool fallbackGiven = !request.fallbackVersion.empty() || !request.fallbackUrl.empty() ||
-                               !request.fallbackSize.empty() || !request.fallbackSha256.empty();
+                               !request.fallbackSize.empty() || !request.fallbackSha256.empty() ||
+                               !request.fallbackMirrors.empty();
     if (request.percent.empty())
         return fallbackGiven ? ToolFailure{Fail(Reason::FallbackWithoutRollout), std::string()} : ToolFailure{};
     rollout.named = true;
@@ -55,6 +56,12 @@ ToolFailure ReadRolloutRequest(const RolloutRequest& request, const std::string&
             return About("--fallback-sha256 " + request.fallbackSha256, Fail(Reason::HashOptionMalformed));
         rollout.version = request.fallbackVersion;
         rollout.url = request.fallbackUrl;
+        for (const std::string& mirror : request.fallbackMirrors) {
+            const Failure failure = CheckPackagePlace(mirror);
+            if (failure.failed())
+                return About("--fallback-mirror " + mirror, failure);
+        }
+        rollout.mirrors = request.fallbackMirrors;
     }
     const std::string fallback = "the fallback release " + rollout.version;
     Failure failure = CheckRolloutFields(rollout, version);

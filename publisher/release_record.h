@@ -14,6 +14,7 @@ struct RolloutRequest {
     std::string fallbackUrl;
     std::string fallbackSize;
     std::string fallbackSha256;
+    std::vector<std::string> fallbackMirrors;  // the fallback package's further places, mirror 1 first
 };
 
 // What a record is made of, as the command line gives it.

@@ -52,6 +52,9 @@ const char* RolloutKeyName(uint64_t key)
     case RolloutKey::FallbackUrl: return "remoteFallbackLauncherUrl";
     case RolloutKey::FallbackSize: return "remoteFallbackLauncherSize";
     case RolloutKey::FallbackSha256: return "remoteFallbackLauncherSha256";
+    case RolloutKey::FallbackMirror1: return "remoteFallbackLauncherMirror1";
+    case RolloutKey::FallbackMirror2: return "remoteFallbackLauncherMirror2";
+    case RolloutKey::FallbackMirror3: return "remoteFallbackLauncherMirror3";
     }
     return "a rollout key";
 }

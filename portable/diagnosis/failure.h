@@ -25,7 +25,16 @@ enum class SignedKey { LatestVersion = 1, LauncherUrl, LauncherSize, LauncherSha
 
 // A staged rollout's keys and what is wrong with one, as RolloutMalformed
 // names them.
-enum class RolloutKey { Rollout = 1, FallbackVersion, FallbackUrl, FallbackSize, FallbackSha256 };
+enum class RolloutKey {
+    Rollout = 1,
+    FallbackVersion,
+    FallbackUrl,
+    FallbackSize,
+    FallbackSha256,
+    FallbackMirror1,
+    FallbackMirror2,
+    FallbackMirror3
+};
 enum class RolloutFault { Missing = 1, Malformed, TooLong, ControlByte, UrlUnusable };
 
 struct Failure {

@@ -119,10 +119,16 @@ Failure CheckRolloutFields(const RolloutFields& rollout, const std::string& rele
     if (rollout.percent > kWholeRollout)
         return Fail(Reason::RolloutOptionMalformed);
     if (rollout.version.empty())
-        return rollout.percent < kWholeRollout ? Fail(Reason::FallbackIncomplete) : kSuccess;
-    const Failure failure = CheckReleaseValues(rollout.version, rollout.url);
+        return rollout.percent < kWholeRollout || !rollout.mirrors.empty() ? Fail(Reason::FallbackIncomplete)
+                                                                          : kSuccess;
+    Failure failure = CheckReleaseValues(rollout.version, rollout.url);
     if (failure.failed())
         return failure;
+    for (const std::string& mirror : rollout.mirrors) {
+        failure = CheckPackagePlace(mirror);
+        if (failure.failed())
+            return failure;
+    }
     if (rollout.version == release)
         return Fail(Reason::FallbackSameVersion);
     return kSuccess;
@@ -165,12 +171,28 @@ std::string WriteRecordText(const ReleaseFields& fields)
     }
     for (size_t i = 0; i < fields.mirrors.size(); ++i)
         record += PackageMirrorKey(i + 1) + "=" + fields.mirrors[i] + "\n";
+    if (rollout.named && !rollout.version.empty()) {
+        for (size_t i = 0; i < rollout.mirrors.size(); ++i)
+            record += FallbackMirrorKey(i + 1) + "=" + rollout.mirrors[i] + "\n";
+    }
     if (!fields.signature.empty())
         record += "remoteLatestLauncherSignature=" + fields.signature + "\n";
     return record;
 }
 
 namespace {
+
+// Renewer reads no fourth mirror.
+bool MirrorsReadBack(const std::vector<std::string>& written, const char (&read)[kMostPackageMirrors][kLauncherUrlFieldSize])
+{
+    if (written.size() > kMostPackageMirrors)
+        return false;
+    for (size_t i = 0; i < kMostPackageMirrors; ++i) {
+        if ((i < written.size() ? written[i] : std::string()) != read[i])
+            return false;
+    }
+    return true;
+}
 
 bool RolloutReadsBack(const RolloutInfo& read, const RolloutFields& written)
 {
@@ -181,6 +203,8 @@ bool RolloutReadsBack(const RolloutInfo& read, const RolloutFields& written)
     const FallbackRelease& fallback = read.fallback;
     const PackageCheck& check = fallback.package;
     if (read.percent != written.percent || written.version != fallback.version || written.url != fallback.url)
+        return false;
+    if (!MirrorsReadBack(written.mirrors, fallback.mirrors))
         return false;
     if (written.version.empty())
         return !check.sizeNamed && !check.sha256Named;
@@ -209,13 +233,8 @@ bool RecordReadsBack(const std::string& record, const ReleaseFields& fields, Ver
         return false;
     if (!ProductReadsBack(fields, signature) || !RolloutReadsBack(info.rollout, fields.rollout))
         return false;
-    // Renewer reads no fourth mirror.
-    if (fields.mirrors.size() > kMostPackageMirrors)
+    if (!MirrorsReadBack(fields.mirrors, info.mirrors))
         return false;
-    for (size_t i = 0; i < kMostPackageMirrors; ++i) {
-        if ((i < fields.mirrors.size() ? fields.mirrors[i] : std::string()) != info.mirrors[i])
-            return false;
-    }
     if (signature.signatureNamed != !fields.signature.empty())
         return false;
     unsigned char rs[kSignatureSize];

@@ -19,6 +19,7 @@ struct RolloutFields {
     std::string url;
     uint64_t size = 0;
     unsigned char sha256[kSha256Size] = {};
+    std::vector<std::string> mirrors;  // the fallback's further places, mirror 1 first
 };
 
 struct ReleaseFields {
@@ -48,7 +49,8 @@ Failure CheckRecordFields(const ReleaseFields& fields);
 // Why the rollout cannot stand in a record, or none: a percentage from 0 to
 // 100 (RolloutOptionMalformed), below 100 a fallback (FallbackIncomplete),
 // and a fallback whose version and path follow the rules of the release's
-// own, under another version than `release` (FallbackSameVersion).
+// own, under another version than `release` (FallbackSameVersion); each of
+// its mirrors as its path, and none without a fallback (FallbackIncomplete).
 Failure CheckRolloutFields(const RolloutFields& rollout, const std::string& release);
 
 // A path segment that names a version or a file in a published path: letters,
@@ -61,7 +63,7 @@ bool IsPlainPathSegment(const std::string& segment);
 std::string WriteRecordText(const ReleaseFields& fields);
 
 // True when Renewer's parser reads `record` back as `fields`: no value lost
-// (no more than kMostPackageMirrors mirrors),
+// (no more than kMostPackageMirrors mirrors, the fallback's as the latest's),
 // cut or shadowed by a key name inside another value. `info` receives what
 // it read.
 bool RecordReadsBack(const std::string& record, const ReleaseFields& fields, VersionInfo& info);

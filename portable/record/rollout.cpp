@@ -58,8 +58,9 @@ VersionInfo FallbackAsOffered(const VersionInfo& info)
     std::memcpy(offered.latestVersion, fallback.version, sizeof offered.latestVersion);
     std::memcpy(offered.remoteLatestLauncherUrl, fallback.url, sizeof offered.remoteLatestLauncherUrl);
     offered.package = fallback.package;
-    // The latest release's mirrors hold the latest package, not this one.
-    std::memset(offered.mirrors, 0, sizeof offered.mirrors);
+    // The latest release's mirrors hold the latest package, not this one:
+    // the fallback is offered at its own places only.
+    std::memcpy(offered.mirrors, fallback.mirrors, sizeof offered.mirrors);
     return offered;
 }
 
@@ -73,5 +74,11 @@ Failure CheckFallbackLocation(const RecordAddress& record, const VersionInfo& in
     if (LocatePackage(record, url, std::strlen(url), location).failed())
         return Fail(Reason::RolloutMalformed, static_cast<uint64_t>(RolloutKey::FallbackUrl),
                     static_cast<uint64_t>(RolloutFault::UrlUnusable));
+    for (size_t i = 0; i < kMostPackageMirrors; ++i) {
+        const char* const mirror = rollout.fallback.mirrors[i];
+        if (mirror[0] != '\0' && LocatePackage(record, mirror, std::strlen(mirror), location).failed())
+            return Fail(Reason::RolloutMalformed, static_cast<uint64_t>(RolloutKey::FallbackMirror1) + i,
+                        static_cast<uint64_t>(RolloutFault::UrlUnusable));
+    }
     return kSuccess;
 }

@@ -19,6 +19,9 @@
        remoteLatestLauncherMirror1=<the package's mirror 1>                each only when the record has
        remoteLatestLauncherMirror2=<the package's mirror 2>                its key
        remoteLatestLauncherMirror3=<the package's mirror 3>
+       remoteFallbackLauncherMirror1=<the fallback's mirror 1>
+       remoteFallbackLauncherMirror2=<the fallback's mirror 2>
+       remoteFallbackLauncherMirror3=<the fallback's mirror 3>
    It binds the version, the path, the size and the hash together, so no
    signed part of one release can be mixed with another's. The values are
    those parsed, not the record's bytes: the hash is written in lower case
@@ -30,7 +33,8 @@
    later go after these, each only when its key is in the record. The
    rollout's lines bind the share and the release the others get to the
    rest, so neither can be widened, halted or swapped by anyone but the
-   signer. The mirrors come after every other line: a place of the package
+   signer. The mirrors come after every other line, the latest's first, then
+   the fallback's: a place of a package
    is bound to the release it serves, so no one can add one, and the size and
    hash judge what it serves. */
 
@@ -59,12 +63,19 @@ void AppendRolloutLines(const RolloutInfo& rollout, std::string& statement)
         statement += "remoteFallbackLauncherSha256=" + HexLower(fallback.package.sha256, kSha256Size) + "\n";
 }
 
-// The package's further places, in key order.
+// The package's further places, then the fallback's, each in key order.
 void AddMirrorLines(const VersionInfo& info, std::string& statement)
 {
     for (size_t i = 0; i < kMostPackageMirrors; ++i) {
         if (info.mirrors[i][0] != '\0')
             statement += PackageMirrorKey(i + 1) + "=" + info.mirrors[i] + "\n";
+    }
+    if (!info.rollout.named)
+        return;
+    const FallbackRelease& fallback = info.rollout.fallback;
+    for (size_t i = 0; i < kMostPackageMirrors; ++i) {
+        if (fallback.mirrors[i][0] != '\0')
+            statement += FallbackMirrorKey(i + 1) + "=" + fallback.mirrors[i] + "\n";
     }
 }
 

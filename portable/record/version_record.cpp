@@ -24,6 +24,9 @@
        remoteFallbackLauncherUrl=<value>                      up to 199 characters
        remoteFallbackLauncherSize=<decimal length in bytes>   optional
        remoteFallbackLauncherSha256=<64 hexadecimal digits>   optional
+       remoteFallbackLauncherMirror1=<value>                  optional, as the fallback's URL;
+       remoteFallbackLauncherMirror2=<value>                  so are mirrors 2 and 3
+       remoteFallbackLauncherMirror3=<value>
    A key is found at its first occurrence, also inside a longer word; "=" must
    follow it at once; white space (line ends included) after "=" is skipped;
    the value runs to the next white space or the end of the text. Values are
@@ -41,7 +44,7 @@
    pushed out of sight would give the latest release to every player. Only
    with it are the fallback keys read, each by the rule of the latest
    release's key of its kind (the version and the URL in the examined bytes,
-   the size and the hash anywhere), and every one that breaks its rule makes
+   the size, the hash and the mirrors anywhere), and every one that breaks its rule makes
    the record unusable, since no player could be given that release; below
    100 the fallback's version and URL are required. Without the rollout key
    the fallback keys mean nothing. */
@@ -154,6 +157,17 @@ Failure ParseRolloutKeys(const char* data, size_t length, size_t examined, Rollo
     PackageLocation location;
     if (fallback.url[0] != '\0' && ReadPackageLocation(fallback.url, std::strlen(fallback.url), location).failed())
         return RolloutFailure(RolloutKey::FallbackUrl, RolloutFault::UrlUnusable);
+    // The fallback's mirrors, like the latest's, anywhere in the record.
+    for (size_t i = 0; i < kMostPackageMirrors; ++i) {
+        const RolloutKey which = static_cast<RolloutKey>(static_cast<int>(RolloutKey::FallbackMirror1) + i);
+        char* const mirror = fallback.mirrors[i];
+        failure = FindFallbackField(data, length, FallbackMirrorKey(i + 1).c_str(), mirror, sizeof fallback.mirrors[i],
+                                    which);
+        if (failure.failed())
+            return failure;
+        if (mirror[0] != '\0' && ReadPackageLocation(mirror, std::strlen(mirror), location).failed())
+            return RolloutFailure(which, RolloutFault::UrlUnusable);
+    }
 
     PackageCheck& check = fallback.package;
     bool sizeMalformed = false;
@@ -214,6 +228,11 @@ bool ParseReleaseSequence(const char* text, size_t length, uint64_t& sequence)
 std::string PackageMirrorKey(size_t number)
 {
     return "remoteLatestLauncherMirror" + std::to_string(number);
+}
+
+std::string FallbackMirrorKey(size_t number)
+{
+    return "remoteFallbackLauncherMirror" + std::to_string(number);
 }
 
 void ClearVersionInfo(VersionInfo& info)

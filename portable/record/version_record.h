@@ -59,6 +59,9 @@ struct FallbackRelease {
     char version[kLatestVersionFieldSize];
     char url[kLauncherUrlFieldSize];
     PackageCheck package;  // never malformed in a record that parsed
+    // Mirror N in mirrors[N - 1], remoteFallbackLauncherMirrorN; empty when
+    // the record names none.
+    char mirrors[kMostPackageMirrors][kLauncherUrlFieldSize];
 };
 
 // A staged rollout: `percent` of the players get the latest release, the
@@ -85,6 +88,8 @@ struct VersionInfo {
 
 // "remoteLatestLauncherMirror1" for mirror 1, and so on.
 std::string PackageMirrorKey(size_t number);
+// "remoteFallbackLauncherMirror1" for the fallback's mirror 1, and so on.
+std::string FallbackMirrorKey(size_t number);
 
 void ClearVersionInfo(VersionInfo& info);
 

@@ -221,6 +221,10 @@ def rollout_partial_download_stays_with_its_release(ctx):
                        package=package, package_requests=[request])
 
 
+# A further place of the fallback's package, as the tool writes it.
+FALLBACK_MIRROR = "https://m.example.com/1.0.4/setup.exe"
+
+
 def openssl_signed_rollout(keys, percent, **fallback):
     """A rollout record signed by OpenSSL over the statement with its lines."""
     record = rollout_record(percent, **fallback) + b"remoteLatestLauncherExpires=" + FUTURE.encode() + b"\n"
@@ -267,7 +271,8 @@ def rollout_signed(ctx):
     out = tool(ctx, ["record", "--version", "1.0.5", "--url", LATEST_PATH, "--package", "setup.exe",
                      "--private-key", win(tool_made.private), "--expires", FUTURE, "--sequence", "4",
                      "--product", "kestrova", "--rollout", "10", "--fallback-version", "1.0.4", "--fallback-url", FALLBACK_PATH,
-                     "--fallback-size", str(len(FALLBACK)), "--fallback-sha256", sha(FALLBACK).upper()],
+                     "--fallback-size", str(len(FALLBACK)), "--fallback-sha256", sha(FALLBACK).upper(),
+                     "--fallback-mirror", FALLBACK_MIRROR],
                folder, "record --rollout")
     fields = record_fields(out)
     expect_equal((fields["remoteLatestLauncherRollout"], fields["remoteFallbackLauncherVersion"],
@@ -275,7 +280,7 @@ def rollout_signed(ctx):
     with open(os.path.join(folder, "signature.der"), "wb") as f:
         f.write(base64.b64decode(fields["remoteLatestLauncherSignature"]))
     signed = statement("1.0.5", LATEST_PATH, len(LATEST), sha(LATEST), FUTURE, "4", "kestrova")
-    lines = ("\n".join(rollout_lines("10")) + "\n").encode()
+    lines = ("\n".join(rollout_lines("10") + ["remoteFallbackLauncherMirror1=" + FALLBACK_MIRROR]) + "\n").encode()
     for variant, text, verdict in (("with the rollout's lines", signed + lines, 0), ("without them", signed, 1)):
         with open(os.path.join(folder, "statement.txt"), "wb") as f:
             f.write(text)
@@ -393,6 +398,54 @@ def rollout_published_then_completed(ctx):
     server = folder.server()
     result = run_again(inside, server)
     expect_current(inside, result, "inside at 100")
+
+
+@case
+def rollout_fallback_from_its_mirror(ctx):
+    # 1.0.4 is published with a mirror, then 1.0.5 to 50 % with its own:
+    # the replaced release's mirror becomes the fallback's, and a widening
+    # keeps both. The fallback's primary answers 404: a player outside the
+    # stage gets 1.0.4 from the fallback's mirror, and none of the latest's
+    # places is asked.
+    folder = Folder(ctx, "rollout-fallback-mirror")
+    mirror_server = ScriptedServer({FALLBACK_PATH: ok(FALLBACK), LATEST_PATH: ok(LATEST)})
+    fallback_mirror = "http://127.0.0.1:%d%s" % (mirror_server.port, FALLBACK_PATH)
+    latest_mirror = "http://127.0.0.1:%d%s" % (mirror_server.port, LATEST_PATH)
+    folder.publish("1.0.4", FALLBACK, "--mirror", fallback_mirror)
+    folder.publish("1.0.5", LATEST, "--rollout", "10", "--mirror", latest_mirror)
+    mirrors = ("remoteLatestLauncherMirror1", "remoteFallbackLauncherMirror1")
+    expect_equal(tuple(record_fields(folder.record()).get(k) for k in mirrors), (latest_mirror, fallback_mirror),
+                 "mirrors after publish --rollout")
+    folder.run(["rollout", win(folder.www), "50"], "rollout www 50")
+    record = folder.record()
+    fields = record_fields(record)
+    expect_equal((fields["remoteLatestLauncherRollout"],) + tuple(fields.get(k) for k in mirrors),
+                 ("50", latest_mirror, fallback_mirror), "mirrors after rollout www 50")
+
+    # Only the record and the latest's package at the record's server.
+    server = ScriptedServer({VERSION_PATH: ok(record), LATEST_PATH: ok(LATEST)})
+    game = Game(ctx, "rollout-fallback-mirror-outside", port=server.port, version=b"1.0.3")
+    shutil.copyfile(folder.renewer, game.path("Renewer.exe"))
+    game.write(GROUP, b"90")
+    with server, mirror_server:
+        result = game.run()
+    primary = "http://127.0.0.1:%d%s" % (server.port, FALLBACK_PATH)
+    expect_updated(game, None, result, b"1.0.4", "outside, fallback's primary 404", package_path=FALLBACK_PATH,
+                   package=FALLBACK, diagnoses=["reply attempt 1 at " + primary])
+    expect_equal(result.trace.last_diagnosis("renewer")[2], "http-status", "the primary's reason")
+    expect_equal(server.paths, [VERSION_PATH, FALLBACK_PATH], "record's server")
+    expect_equal(mirror_server.paths, [FALLBACK_PATH], "mirror server")
+
+    # The fallback's mirror is signed with the release: changed or added, refused.
+    for what, tampered in (
+            ("fallback mirror changed", record.replace(fallback_mirror.encode(), latest_mirror.encode())),
+            ("fallback mirror added", record + b"remoteFallbackLauncherMirror2=" + latest_mirror.encode() + b"\n")):
+        game, server = rollout_game(ctx, "rollout-fallback-mirror-tampered", tampered, group=b"90",
+                                    renewer=folder.renewer)
+        with server:
+            result = game.run()
+        expect_refused(game, server, result, what, "signature", "signature-invalid")
+        expect_folder_unchanged(game, what)
 
 
 @case

@@ -229,6 +229,30 @@ TEST(RecordWriter, WritesTheRolloutAfterTheSequenceAndReadsItBack)
     EXPECT_TRUE(RecordReadsBack(WriteRecordText(whole), whole, info));
 }
 
+TEST(RecordWriter, FallbackMirrorsAfterThePackagesMirrors)
+{
+    ReleaseFields fields = Fields();
+    fields.rollout = Fallback(10);
+    fields.rollout.mirrors = {"https://b.example.com/1.0.3.exe", "/mirror/1.0.3/setup.exe"};
+    fields.mirrors = {"https://a.example.com/1.0.4.exe"};
+    fields.signature = "MAYCAQECAQI=";
+    const std::string record = WriteRecordText(fields);
+    EXPECT_EQ(record.substr(record.find("remoteLatestLauncherMirror1")),
+              "remoteLatestLauncherMirror1=https://a.example.com/1.0.4.exe\n"
+              "remoteFallbackLauncherMirror1=https://b.example.com/1.0.3.exe\n"
+              "remoteFallbackLauncherMirror2=/mirror/1.0.3/setup.exe\n"
+              "remoteLatestLauncherSignature=MAYCAQECAQI=\n");
+    VersionInfo info;
+    EXPECT_TRUE(RecordReadsBack(record, fields, info));
+    EXPECT_STREQ(info.rollout.fallback.mirrors[1], "/mirror/1.0.3/setup.exe");
+    // A fallback mirror lost, or a fourth, is caught.
+    ReleaseFields other = fields;
+    other.rollout.mirrors.pop_back();
+    EXPECT_FALSE(RecordReadsBack(record, other, info));
+    other.rollout.mirrors = {"https://a/1", "https://a/2", "https://a/3", "https://a/4"};
+    EXPECT_FALSE(RecordReadsBack(WriteRecordText(other), other, info));
+}
+
 TEST(RecordWriter, RefusesARolloutTheRecordCannotCarry)
 {
     RolloutFields noFallback;
@@ -250,6 +274,15 @@ TEST(RecordWriter, RefusesARolloutTheRecordCannotCarry)
         {"fallback URL of another scheme",
          [] { RolloutFields r = Fallback(10); r.url = "ftp://cdn.example.com/a.exe"; return r; }(),
          Reason::UrlNotFetched},
+        {"fallback mirror without /", [] { RolloutFields r = Fallback(10); r.mirrors = {"/a", "m/a.exe"}; return r; }(),
+         Reason::PathNotRooted},
+        {"fallback mirrors without a fallback", [] {
+             RolloutFields r;
+             r.named = true;
+             r.mirrors = {"/a.exe"};
+             return r;
+         }(),
+         Reason::FallbackIncomplete},
         {"fallback of the release's own version", [] { RolloutFields r = Fallback(10); r.version = "1.0.4"; return r; }(),
          Reason::FallbackSameVersion},
     };

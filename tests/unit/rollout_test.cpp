@@ -208,12 +208,21 @@ TEST(Rollout, TheFallbackIsOfferedInTheLatestsPlaces)
     const VersionInfo sized = Record("latestVersion=1.0.5\nremoteLatestLauncherSize=5\nremoteLatestLauncherRollout=0\n"
                                      "remoteFallbackLauncherVersion=1.0.4\nremoteFallbackLauncherUrl=/a.exe\n");
     EXPECT_FALSE(FallbackAsOffered(sized).package.sizeNamed);
-    // Nor are its mirrors: they hold the latest package.
-    const VersionInfo mirrored = Record("latestVersion=1.0.5\nremoteLatestLauncherMirror1=https://m/1.0.5.exe\n"
-                                        "remoteLatestLauncherRollout=0\nremoteFallbackLauncherVersion=1.0.4\n"
-                                        "remoteFallbackLauncherUrl=/a.exe\n");
+    // Nor are its mirrors: they hold the latest package. The fallback is
+    // offered at its own, and only there.
+    const std::string fallback = "remoteLatestLauncherRollout=0\nremoteFallbackLauncherVersion=1.0.4\n"
+                                 "remoteFallbackLauncherUrl=/a.exe\n";
+    const std::string latestMirrors = "latestVersion=1.0.5\nremoteLatestLauncherMirror1=https://m/1.0.5.exe\n"
+                                      "remoteLatestLauncherMirror3=https://o/1.0.5.exe\n";
+    const VersionInfo mirrored = Record(latestMirrors + fallback);
     ASSERT_STREQ(mirrored.mirrors[0], "https://m/1.0.5.exe");
-    EXPECT_STREQ(FallbackAsOffered(mirrored).mirrors[0], "");
+    for (const char* mirror : FallbackAsOffered(mirrored).mirrors)
+        EXPECT_STREQ(mirror, "");
+    const VersionInfo both = Record(latestMirrors + fallback + "remoteFallbackLauncherMirror2=https://n/1.0.4.exe\n");
+    const VersionInfo offeredBoth = FallbackAsOffered(both);
+    EXPECT_STREQ(offeredBoth.mirrors[0], "");
+    EXPECT_STREQ(offeredBoth.mirrors[1], "https://n/1.0.4.exe");
+    EXPECT_STREQ(offeredBoth.mirrors[2], "");
 }
 
 TEST(Rollout, AFallbackThatCannotBeFetchedFromTheRecordsPlaceIsRefused)
@@ -222,31 +231,41 @@ TEST(Rollout, AFallbackThatCannotBeFetchedFromTheRecordsPlaceIsRefused)
     ASSERT_FALSE(ParseRecordAddress("updates.example.com\n80\n", server).failed());
     RecordAddress url;
     ASSERT_FALSE(ParseRecordAddress("https://cdn.example.com/kestrova/remoteLauncherVersion.config\n", url).failed());
-    const auto record = [](const std::string& percent, const std::string& fallbackUrl) {
-        return Record("latestVersion=1.0.5\nremoteLatestLauncherRollout=" + percent +
-                      "\nremoteFallbackLauncherVersion=1.0.4\nremoteFallbackLauncherUrl=" + fallbackUrl + "\n");
+    const auto recordText = [](const std::string& percent, const std::string& fallbackUrl) {
+        return "latestVersion=1.0.5\nremoteLatestLauncherRollout=" + percent +
+               "\nremoteFallbackLauncherVersion=1.0.4\nremoteFallbackLauncherUrl=" + fallbackUrl + "\n";
+    };
+    const auto record = [&recordText](const std::string& percent, const std::string& fallbackUrl) {
+        return Record(recordText(percent, fallbackUrl));
     };
     const struct {
         const char* what;
         const RecordAddress& address;
         VersionInfo info;
-        bool refused;
+        RolloutKey refused;  // RolloutKey{}: accepted
     } cases[] = {
-        {"path on the server", server, record("50", "/launcher/1.0.4/setup.exe"), false},
-        {"relative to a record URL", url, record("50", "launcher/1.0.4/setup.exe"), false},
-        {"absolute URL", url, record("50", "http://mirror.example.com/setup.exe"), false},
+        {"path on the server", server, record("50", "/launcher/1.0.4/setup.exe"), RolloutKey{}},
+        {"relative to a record URL", url, record("50", "launcher/1.0.4/setup.exe"), RolloutKey{}},
+        {"absolute URL", url, record("50", "http://mirror.example.com/setup.exe"), RolloutKey{}},
         // Another host from a record URL: refused rather than guessed, as for the latest.
-        {"// from a record URL", url, record("50", "//evil.example.com/setup.exe"), true},
-        {"// from a record URL, halted", url, record("0", "//evil.example.com/setup.exe"), true},
+        {"// from a record URL", url, record("50", "//evil.example.com/setup.exe"), RolloutKey::FallbackUrl},
+        {"// from a record URL, halted", url, record("0", "//evil.example.com/setup.exe"), RolloutKey::FallbackUrl},
+        // The fallback's mirrors by the same rule, each named.
+        {"mirror relative to a record URL", url,
+         Record(recordText("50", "/a.exe") + "remoteFallbackLauncherMirror1=m/setup.exe\n"), RolloutKey{}},
+        {"// mirror from a record URL", url,
+         Record(recordText("50", "/a.exe") + "remoteFallbackLauncherMirror2=//evil.example.com/setup.exe\n"),
+         RolloutKey::FallbackMirror2},
         // Nobody gets the fallback at 100.
-        {"// from a record URL at 100", url, record("100", "//evil.example.com/setup.exe"), false},
-        {"no rollout", url, Record("latestVersion=1.0.5\nremoteFallbackLauncherUrl=//x/y\n"), false},
+        {"// from a record URL at 100", url, record("100", "//evil.example.com/setup.exe"), RolloutKey{}},
+        {"no rollout", url, Record("latestVersion=1.0.5\nremoteFallbackLauncherUrl=//x/y\n"), RolloutKey{}},
     };
     for (const auto& c : cases) {
         const Failure failure = CheckFallbackLocation(c.address, c.info);
-        EXPECT_EQ(failure.reason, c.refused ? Reason::RolloutMalformed : Reason::None) << c.what;
-        if (c.refused) {
-            EXPECT_EQ(failure.a, static_cast<uint64_t>(RolloutKey::FallbackUrl)) << c.what;
+        const bool refused = c.refused != RolloutKey{};
+        EXPECT_EQ(failure.reason, refused ? Reason::RolloutMalformed : Reason::None) << c.what;
+        if (refused) {
+            EXPECT_EQ(failure.a, static_cast<uint64_t>(c.refused)) << c.what;
             EXPECT_EQ(failure.b, static_cast<uint64_t>(RolloutFault::UrlUnusable)) << c.what;
         }
     }

@@ -80,7 +80,9 @@ TEST(SignedRelease, StatementHoldsTheParsedValuesInTheirOneForm)
 
 TEST(SignedRelease, MirrorLinesComeAfterEveryOtherInKeyOrder)
 {
-    const std::string record = "remoteLatestLauncherMirror3=https://c.example.com/setup.exe\n"
+    const std::string record = "remoteFallbackLauncherMirror2=https://b.example.com/1.0.3.exe\n"
+                               "remoteLatestLauncherMirror3=https://c.example.com/setup.exe\n"
+                               "remoteFallbackLauncherMirror1=/mirror/1.0.3/setup.exe\n"
                                "remoteLatestLauncherMirror1=https://a.example.com/setup.exe?t=1\n"
                                "remoteLatestLauncherProduct=kestrova\n"
                                "remoteFallbackLauncherUrl=/launcher/1.0.3/setup.exe\n"
@@ -96,10 +98,14 @@ TEST(SignedRelease, MirrorLinesComeAfterEveryOtherInKeyOrder)
               "remoteFallbackLauncherVersion=1.0.3\n"
               "remoteFallbackLauncherUrl=/launcher/1.0.3/setup.exe\n"
               "remoteLatestLauncherMirror1=https://a.example.com/setup.exe?t=1\n"
-              "remoteLatestLauncherMirror3=https://c.example.com/setup.exe\n");
-    // A mirror added to a signed record changes what was signed.
+              "remoteLatestLauncherMirror3=https://c.example.com/setup.exe\n"
+              "remoteFallbackLauncherMirror1=/mirror/1.0.3/setup.exe\n"
+              "remoteFallbackLauncherMirror2=https://b.example.com/1.0.3.exe\n");
+    // A mirror added to a signed record changes what was signed, the
+    // fallback's as the latest's.
     EXPECT_NE(ReleaseStatement(Parse(kSignedRecord + "remoteLatestLauncherMirror2=https://evil/setup.exe\n")),
               ReleaseStatement(Parse(kSignedRecord)));
+    EXPECT_NE(ReleaseStatement(Parse(record + "remoteFallbackLauncherMirror3=https://evil/setup.exe\n")), statement);
 }
 
 TEST(SignedRelease, ShapeNamesWhatASignedRecordLacks)

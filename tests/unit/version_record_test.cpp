@@ -333,6 +333,18 @@ TEST(VersionRecord, RolloutKeysAreReadOnlyWithTheRolloutKey)
         EXPECT_EQ(rollout.fallback.package.sha256Named, c.hashNamed) << c.what;
         EXPECT_FALSE(rollout.fallback.package.malformed) << c.what;
     }
+    // The fallback's mirrors: in key order, anywhere in the record, apart
+    // from the latest's; without the rollout key they mean nothing.
+    const std::string mirrors = "remoteFallbackLauncherMirror3=https://c/1.0.3.exe\n" + kPastExamined +
+                                "remoteLatestLauncherMirror1=https://a/1.0.4.exe\n"
+                                "remoteFallbackLauncherMirror1=https://a/1.0.3.exe\n";
+    const VersionInfo mirrored = Parse(kRollout50 + mirrors);
+    EXPECT_STREQ(mirrored.rollout.fallback.mirrors[0], "https://a/1.0.3.exe");
+    EXPECT_STREQ(mirrored.rollout.fallback.mirrors[1], "");
+    EXPECT_STREQ(mirrored.rollout.fallback.mirrors[2], "https://c/1.0.3.exe");
+    EXPECT_STREQ(mirrored.mirrors[0], "https://a/1.0.4.exe");
+    EXPECT_STREQ(Parse("latestVersion=1.0.4\n" + mirrors).rollout.fallback.mirrors[0], "");
+
     const PackageCheck check = Parse("remoteLatestLauncherRollout=0\n" + fullFallback).rollout.fallback.package;
     EXPECT_EQ(check.size, 299999u);
     EXPECT_EQ(check.sha256[0], 0x9f);
@@ -389,6 +401,10 @@ TEST(VersionRecord, RolloutKeyThatBreaksItsRuleMakesTheRecordUnusable)
         {"fallback hash of 63 digits",
          with("50", "remoteFallbackLauncherSha256=" + std::string(kHash).substr(1) + "\n"),
          RolloutKey::FallbackSha256, RolloutFault::Malformed},
+        {"fallback mirror 2 of 200", with("50", "remoteFallbackLauncherMirror2=" + url199 + "u\n"),
+         RolloutKey::FallbackMirror2, RolloutFault::TooLong},
+        {"fallback mirror 3 of another scheme", with("50", "remoteFallbackLauncherMirror3=ftp://m.example.com/a.exe\n"),
+         RolloutKey::FallbackMirror3, RolloutFault::UrlUnusable},
         // At 100 nobody gets the fallback, but a broken one is still a broken record.
         {"100 with a broken fallback size", with("100", "remoteFallbackLauncherSize=-3\n"), RolloutKey::FallbackSize,
          RolloutFault::Malformed},
