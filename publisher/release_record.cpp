@@ -34,6 +34,21 @@ Failure MeasurePackage(const std::wstring& path, ReleaseFields& fields)
     return kSuccess;
 }
 
+// The version names the release's folder when it is published; the path's
+// names are what the server must keep. `whose` begins each name ("the ",
+// "the fallback's ").
+ToolFailure CheckKeptRelease(const std::string& version, const std::string& url, const std::string& whose)
+{
+    Failure failure = CheckKeptName(version);
+    if (failure.failed())
+        return About(whose + "version \"" + version + "\"", failure);
+    std::string name;
+    failure = CheckKeptPath(url, name);
+    if (failure.failed())
+        return About("the name \"" + name + "\" in " + whose + "path " + url, failure);
+    return ToolFailure{};
+}
+
 // The rollout's values for the release `version`, each refused for what is
 // wrong with it.
 ToolFailure ReadRolloutRequest(const RolloutRequest& request, const std::string& version, RolloutFields& rollout)
@@ -70,14 +85,7 @@ ToolFailure ReadRolloutRequest(const RolloutRequest& request, const std::string&
     if (!fallbackGiven)
         return ToolFailure{};
     // Its names are kept on a server as the release's own are.
-    failure = CheckKeptName(rollout.version);
-    if (failure.failed())
-        return About("the fallback's version \"" + rollout.version + "\"", failure);
-    std::string name;
-    failure = CheckKeptPath(rollout.url, name);
-    if (failure.failed())
-        return About("the name \"" + name + "\" in the fallback's path " + rollout.url, failure);
-    return ToolFailure{};
+    return CheckKeptRelease(rollout.version, rollout.url, "the fallback's ");
 }
 
 Failure Sign(const P256PrivateKey& key, ReleaseFields& fields)
@@ -131,15 +139,10 @@ ToolFailure MakeRecord(const RecordRequest& request, const P256PrivateKey* key, 
         fields.expires = WriteUtcTime(DefaultExpiry(now));
     fields.product = request.product;
     fields.mirrors = request.mirrors;
-    // The version names the release's folder when it is published; the
-    // path's names are what the server must keep.
-    Failure failure = CheckKeptName(fields.version);
-    if (failure.failed())
-        return About("the version \"" + fields.version + "\"", failure);
-    std::string name;
-    failure = CheckKeptPath(fields.url, name);
-    if (failure.failed())
-        return About("the name \"" + name + "\" in the path " + fields.url, failure);
+    const ToolFailure unkept = CheckKeptRelease(fields.version, fields.url, "the ");
+    if (unkept.failed())
+        return unkept;
+    Failure failure = kSuccess;
     if (!request.sequence.empty()) {
         failure = ReadSequenceOption(request.sequence, fields.sequence);
         if (failure.failed())

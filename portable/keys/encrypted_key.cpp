@@ -68,6 +68,17 @@ bool Enter(DerReader& reader, unsigned char tag, DerReader& inner)
     return true;
 }
 
+// The algorithm's OID, next in `reader`: Malformed when there is none,
+// Unsupported when it names another algorithm than `oid`.
+EncryptedKeyParse TakeAlgorithm(DerReader& reader, const unsigned char* oid, size_t oidLength)
+{
+    const unsigned char* value = nullptr;
+    size_t length = 0;
+    if (!TakeElement(reader, 0x06, value, length))
+        return EncryptedKeyParse::Malformed;
+    return Equals(value, length, oid, oidLength) ? EncryptedKeyParse::Ok : EncryptedKeyParse::Unsupported;
+}
+
 EncryptedKeyParse ReadPrf(DerReader& params, KeyPrf& prf)
 {
     prf = KeyPrf::Sha1;
@@ -97,12 +108,11 @@ EncryptedKeyParse ReadPrf(DerReader& params, KeyPrf& prf)
 
 EncryptedKeyParse ReadPbkdf2(DerReader& derivation, EncryptedKey& key)
 {
+    const EncryptedKeyParse algorithm = TakeAlgorithm(derivation, kPbkdf2Oid, sizeof kPbkdf2Oid);
+    if (algorithm != EncryptedKeyParse::Ok)
+        return algorithm;  // scrypt, say
     const unsigned char* value = nullptr;
     size_t length = 0;
-    if (!TakeElement(derivation, 0x06, value, length))
-        return EncryptedKeyParse::Malformed;
-    if (!Equals(value, length, kPbkdf2Oid, sizeof kPbkdf2Oid))
-        return EncryptedKeyParse::Unsupported;  // scrypt, say
     DerReader params = {};
     if (!Enter(derivation, 0x30, params) || derivation.left != 0)
         return EncryptedKeyParse::Malformed;
@@ -127,12 +137,11 @@ EncryptedKeyParse ReadPbkdf2(DerReader& derivation, EncryptedKey& key)
 
 EncryptedKeyParse ReadAes256Cbc(DerReader& scheme, EncryptedKey& key)
 {
+    const EncryptedKeyParse algorithm = TakeAlgorithm(scheme, kAes256CbcOid, sizeof kAes256CbcOid);
+    if (algorithm != EncryptedKeyParse::Ok)
+        return algorithm;  // AES-128, DES3, ...
     const unsigned char* value = nullptr;
     size_t length = 0;
-    if (!TakeElement(scheme, 0x06, value, length))
-        return EncryptedKeyParse::Malformed;
-    if (!Equals(value, length, kAes256CbcOid, sizeof kAes256CbcOid))
-        return EncryptedKeyParse::Unsupported;  // AES-128, DES3, ...
     if (!TakeElement(scheme, 0x04, value, length) || length != kAesBlockSize || scheme.left != 0)
         return EncryptedKeyParse::Malformed;
     std::memcpy(key.iv, value, kAesBlockSize);
@@ -146,13 +155,11 @@ EncryptedKeyParse ParseEncryptedPrivateKeyDer(const unsigned char* der, size_t l
     DerReader whole = {der, length};
     DerReader info = {};
     DerReader algorithm = {};
-    const unsigned char* value = nullptr;
-    size_t valueLength = 0;
-    if (!Enter(whole, 0x30, info) || whole.left != 0 || !Enter(info, 0x30, algorithm) ||
-        !TakeElement(algorithm, 0x06, value, valueLength))
+    if (!Enter(whole, 0x30, info) || whole.left != 0 || !Enter(info, 0x30, algorithm))
         return EncryptedKeyParse::Malformed;
-    if (!Equals(value, valueLength, kPbes2Oid, sizeof kPbes2Oid))
-        return EncryptedKeyParse::Unsupported;  // PKCS#5 v1.5 or PKCS#12 schemes
+    const EncryptedKeyParse pbes2 = TakeAlgorithm(algorithm, kPbes2Oid, sizeof kPbes2Oid);
+    if (pbes2 != EncryptedKeyParse::Ok)
+        return pbes2;  // PKCS#5 v1.5 or PKCS#12 schemes
     DerReader params = {};
     DerReader derivation = {};
     DerReader scheme = {};
@@ -165,6 +172,8 @@ EncryptedKeyParse ParseEncryptedPrivateKeyDer(const unsigned char* der, size_t l
         result = ReadAes256Cbc(scheme, parsed);
     if (result != EncryptedKeyParse::Ok)
         return result;
+    const unsigned char* value = nullptr;
+    size_t valueLength = 0;
     if (!TakeElement(info, 0x04, value, valueLength) || info.left != 0 || valueLength == 0 ||
         valueLength % kAesBlockSize != 0)
         return EncryptedKeyParse::Malformed;

@@ -62,14 +62,17 @@ bool ProductReadsBack(const ReleaseFields& fields, const ReleaseSignature& signa
     return !signature.productNamed || (!signature.productMalformed && fields.product == signature.product);
 }
 
-// A release's version and path, the latest's or the fallback's.
-Failure CheckReleaseValues(const std::string& version, const std::string& url)
+// A release's version, path and mirrors, the latest's or the fallback's.
+Failure CheckReleaseValues(const std::string& version, const std::string& url, const std::vector<std::string>& mirrors)
 {
-    const Failure failure = CheckValue(version, kLatestVersionFieldSize - 1,
-                                       {Reason::VersionEmpty, Reason::VersionTooLong, Reason::VersionNotPrintable});
+    Failure failure = CheckValue(version, kLatestVersionFieldSize - 1,
+                                 {Reason::VersionEmpty, Reason::VersionTooLong, Reason::VersionNotPrintable});
     if (failure.failed())
         return failure;
-    return CheckPackagePlace(url);
+    failure = CheckPackagePlace(url);
+    for (size_t i = 0; i < mirrors.size() && !failure.failed(); ++i)
+        failure = CheckPackagePlace(mirrors[i]);
+    return failure;
 }
 
 }  // namespace
@@ -94,14 +97,9 @@ Failure CheckPackagePlace(const std::string& place)
 
 Failure CheckRecordFields(const ReleaseFields& fields)
 {
-    Failure failure = CheckReleaseValues(fields.version, fields.url);
+    Failure failure = CheckReleaseValues(fields.version, fields.url, fields.mirrors);
     if (failure.failed())
         return failure;
-    for (const std::string& mirror : fields.mirrors) {
-        failure = CheckPackagePlace(mirror);
-        if (failure.failed())
-            return failure;
-    }
     UtcTime expires;
     if (!fields.expires.empty() && !ParseUtcTime(fields.expires.data(), fields.expires.size(), expires))
         return Fail(Reason::ExpiryUnwritable);
@@ -121,14 +119,9 @@ Failure CheckRolloutFields(const RolloutFields& rollout, const std::string& rele
     if (rollout.version.empty())
         return rollout.percent < kWholeRollout || !rollout.mirrors.empty() ? Fail(Reason::FallbackIncomplete)
                                                                           : kSuccess;
-    Failure failure = CheckReleaseValues(rollout.version, rollout.url);
+    Failure failure = CheckReleaseValues(rollout.version, rollout.url, rollout.mirrors);
     if (failure.failed())
         return failure;
-    for (const std::string& mirror : rollout.mirrors) {
-        failure = CheckPackagePlace(mirror);
-        if (failure.failed())
-            return failure;
-    }
     if (rollout.version == release)
         return Fail(Reason::FallbackSameVersion);
     return kSuccess;

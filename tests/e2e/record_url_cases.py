@@ -6,7 +6,7 @@ config, as a publisher writes it."""
 import os
 import time
 
-from cdn_cases import served, url_record
+from cdn_cases import attempt_lines, served, url_record
 from concurrency_cases import start_renewer
 from fetch_cases import SLACK, redirect
 from game import Game
@@ -185,11 +185,6 @@ def record_url_signed_over_tls(ctx):
             expect_failure(game, result, CONFIG_FAILED, what, "signature", reason)
             expect_equal(served(nginx), [(RECORD_PATH, "-", "200")], what + ": requests")
             expect_equal(game.installer_starts(expect=False), [], what + ": Installer starts")
-
-
-def attempt_lines(result):
-    """(stage, reason) of the run's "attempt N at <URL>" lines, in order."""
-    return [tuple(d.split(": ")[1:3]) for d in result.trace.diagnoses if " attempt " in d]
 
 
 @case

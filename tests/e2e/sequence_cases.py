@@ -32,11 +32,12 @@ def stamped_renewer(ctx, name):
     return keys, renewer
 
 
-def sequence_game(ctx, name, renewer, record, kept, version=b"1.0.3"):
-    """A game at `version` with `kept` (None: nothing) as its kept sequence,
-    and a server serving `record` and the package."""
+def sequence_game(ctx, name, renewer, record, kept, version=b"1.0.3", launcher=True):
+    """A game at `version` running `renewer`, with `kept` (None: nothing) as
+    its kept sequence and an earlier package, and a server serving `record`
+    and the package."""
     server = ScriptedServer({VERSION_PATH: ok(record), PACKAGE_PATH: ok(PACKAGE)})
-    game = Game(ctx, name, port=server.port, version=version)
+    game = Game(ctx, name, port=server.port, version=version, launcher=launcher)
     shutil.copyfile(renewer, game.path("Renewer.exe"))
     game.write("tempKestrova2013New.exe", OLD_PACKAGE)
     if kept is not None:

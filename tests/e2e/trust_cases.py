@@ -11,10 +11,10 @@ import time
 
 from game import Game
 from pe_resources import product_resource
-from renewer_cases import (OLD_PACKAGE, PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal,
+from renewer_cases import (PACKAGE, PACKAGE_PATH, VERSION_PATH, case, expect, expect_equal,
                            expect_folder_unchanged, expect_nothing_lost, expect_updated, request_bytes)
 from scripted_server import ScriptedServer, ok
-from sequence_cases import KEPT
+from sequence_cases import KEPT, sequence_game
 from signing_cases import (FUTURE, PAST, KeyPair, expect_refused, openssl, openssl_keys, openssl_signed_record,
                            publisher, record_fields, stamp, tool, tool_keys, tool_record, win)
 
@@ -33,15 +33,8 @@ def stamped_for(ctx, folder, keys, product, name=None):
 
 
 def game_with(ctx, name, renewer, record, kept=b"5", launcher=True):
-    """A game at 1.0.3 running `renewer`, with `kept` as its kept sequence and
-    an earlier package, and a server serving `record` and the package."""
-    server = ScriptedServer({VERSION_PATH: ok(record), PACKAGE_PATH: ok(PACKAGE)})
-    game = Game(ctx, name, port=server.port, launcher=launcher)
-    shutil.copyfile(renewer, game.path("Renewer.exe"))
-    game.write("tempKestrova2013New.exe", OLD_PACKAGE)
-    if kept is not None:
-        game.write(KEPT, kept)
-    return game, server
+    """A game at 1.0.3 whose kept sequence is 5 (see sequence_game)."""
+    return sequence_game(ctx, name, renewer, record, kept, launcher=launcher)
 
 
 # --- one key, several games ----------------------------------------------------
